@@ -1,0 +1,41 @@
+// The lumo program's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// What the command line asked for.
+struct Options {
+  bool headless = false;             // no display, no sound device, simulated clock
+  std::string data_dir;              // preferences and caches (empty: the user's data folder)
+  std::optional<std::uint64_t> seed;  // random seed (headless default 0)
+  int width = 0;                     // screen size (0: 1920x1080 headless, 1280x720 windowed)
+  int height = 0;
+  double fps = 60;                   // frames per second
+  std::string lang;                  // forced language name ("" = the device's)
+  std::optional<long long> frames;   // run this many frames, then quit
+  std::optional<double> seconds;     // run this long, then quit
+  bool drive = false;                // JSON-lines test driver on standard input/output
+  bool fullscreen = false;
+  std::string log_file;
+  bool autoplay = false;
+  std::string audio_out;             // write the mixed sound to this file (audio kind)
+};
+
+// Result of parsing: the options, or an exit code (0 for --help) to leave with at once.
+struct ParsedOptions {
+  Options options;
+  std::optional<int> exit_code;
+};
+
+// Parses argv with CLI11; prints help and errors itself.
+ParsedOptions ParseOptions(int argc, char** argv);
+
+// Parses "WxH" (positive integers); false for anything else.
+bool ParseSize(const std::string& text, int& width, int& height);
+
+}  // namespace app

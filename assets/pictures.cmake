@@ -1,0 +1,26 @@
+# Pictures: every SVG under assets/src/pictures/ becomes a PNG at the same relative path under
+# ${PROJECT_BINARY_DIR}/assets/ (assets/src/pictures/Pictures/UI/White.svg -> <build>/assets/Pictures/UI/White.png),
+# which the resource loader searches after the source assets folder. The repository keeps only the sources.
+
+find_program(LUMO_RSVG_CONVERT rsvg-convert)
+set(LUMO_GENERATED_ASSETS_DIR ${PROJECT_BINARY_DIR}/assets CACHE INTERNAL "Folder of assets made by the build")
+
+file(GLOB_RECURSE lumo_picture_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures/*.svg)
+set(lumo_picture_outputs)
+if(LUMO_RSVG_CONVERT)
+  foreach(svg ${lumo_picture_sources})
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures ${svg})
+    string(REGEX REPLACE "\\.svg$" ".png" rel_png ${rel})
+    set(png ${LUMO_GENERATED_ASSETS_DIR}/${rel_png})
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/pictures/rasterise.sh ${svg} ${png}
+      DEPENDS ${svg} ${PROJECT_SOURCE_DIR}/tools/pictures/rasterise.sh
+      COMMENT "Rasterising picture ${rel}"
+      VERBATIM)
+    list(APPEND lumo_picture_outputs ${png})
+  endforeach()
+else()
+  message(WARNING "rsvg-convert not found: pictures will not be built (run tools/setup.sh)")
+endif()
+add_custom_target(lumo_pictures ALL DEPENDS ${lumo_picture_outputs})

@@ -1,0 +1,50 @@
+# Helpers shared by every folder of the build.
+
+# lumo_module(<target> LAYER <platform|framework|game> [DEPS <targets...>])
+# A static library made of every .cpp file in the calling folder (recursively), public include root at the
+# project root (so code includes "platform/engine.h", "framework/foundation/safe_event.h", ...).
+function(lumo_module target)
+  cmake_parse_arguments(M "" "LAYER" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+  if(M_LAYER)
+    target_link_libraries(lumo_${M_LAYER} INTERFACE ${target})
+  endif()
+endfunction()
+
+# Adds every sub-folder of <dir> that has a CMakeLists.txt.
+function(lumo_add_module_dirs dir)
+  file(GLOB children LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${dir}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# lumo_test(<target> [LIBS <targets...>])
+# A GoogleTest program made of every .cpp file in the calling folder; its cases are found by ctest.
+# Tests run with the project root as working folder and LUMO_SOURCE_DIR / LUMO_BINARY_DIR set.
+function(lumo_test target)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    message(STATUS "${target}: no test sources yet")
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    LUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "LUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMO_BINARY_DIR=${PROJECT_BINARY_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()

@@ -1,0 +1,102 @@
+#include <map>
+#include <mutex>
+
+#include "platform/app.h"
+#include "platform/json.h"
+
+namespace lumo {
+namespace {
+
+struct Probes {
+  std::mutex mutex;
+  std::map<std::string, DriverCommand, std::less<>> commands;
+  std::vector<ScreenRectProbe> rects;
+  std::vector<TextProbe> texts;
+  TransitionProbe transition;
+};
+
+Probes& TheProbes() {
+  static Probes probes;
+  return probes;
+}
+
+}  // namespace
+
+void DriverProbes::SetCommand(std::string_view name, DriverCommand handler) {
+  std::lock_guard lock(TheProbes().mutex);
+  TheProbes().commands[std::string(name)] = std::move(handler);
+}
+
+void DriverProbes::RemoveCommand(std::string_view name) {
+  std::lock_guard lock(TheProbes().mutex);
+  if (auto it = TheProbes().commands.find(name); it != TheProbes().commands.end()) TheProbes().commands.erase(it);
+}
+
+DriverCommand DriverProbes::FindCommand(std::string_view name) {
+  std::lock_guard lock(TheProbes().mutex);
+  auto it = TheProbes().commands.find(name);
+  return it == TheProbes().commands.end() ? DriverCommand() : it->second;
+}
+
+std::vector<std::string> DriverProbes::CommandNames() {
+  std::lock_guard lock(TheProbes().mutex);
+  std::vector<std::string> out;
+  for (const auto& [name, handler] : TheProbes().commands) out.push_back(name);
+  return out;
+}
+
+void DriverProbes::AddScreenRectProbe(ScreenRectProbe probe) {
+  std::lock_guard lock(TheProbes().mutex);
+  TheProbes().rects.push_back(std::move(probe));
+}
+
+std::optional<std::array<double, 4>> DriverProbes::ScreenRect(const GameObject& object) {
+  std::vector<ScreenRectProbe> probes;
+  {
+    std::lock_guard lock(TheProbes().mutex);
+    probes = TheProbes().rects;
+  }
+  for (auto& probe : probes)
+    if (auto rect = probe(object)) return rect;
+  return std::nullopt;
+}
+
+void DriverProbes::AddTextProbe(TextProbe probe) {
+  std::lock_guard lock(TheProbes().mutex);
+  TheProbes().texts.push_back(std::move(probe));
+}
+
+std::optional<std::string> DriverProbes::Text(const GameObject& object) {
+  std::vector<TextProbe> probes;
+  {
+    std::lock_guard lock(TheProbes().mutex);
+    probes = TheProbes().texts;
+  }
+  for (auto& probe : probes)
+    if (auto text = probe(object)) return text;
+  return std::nullopt;
+}
+
+void DriverProbes::SetTransitionProbe(TransitionProbe probe) {
+  std::lock_guard lock(TheProbes().mutex);
+  TheProbes().transition = std::move(probe);
+}
+
+bool DriverProbes::InTransition() {
+  TransitionProbe probe;
+  {
+    std::lock_guard lock(TheProbes().mutex);
+    probe = TheProbes().transition;
+  }
+  return probe ? probe() : false;
+}
+
+void DriverProbes::Reset() {
+  std::lock_guard lock(TheProbes().mutex);
+  TheProbes().commands.clear();
+  TheProbes().rects.clear();
+  TheProbes().texts.clear();
+  TheProbes().transition = nullptr;
+}
+
+}  // namespace lumo

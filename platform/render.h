@@ -1,0 +1,438 @@
+// Drawing: the renderer device (a window, or an off-screen software surface), its primitives (textured
+// quads, filled images, rectangles, clipping, text), screenshots, the picture cache, and on top of the
+// engine the camera, the screen, sprite renderers and the render system that draws each frame.
+//
+// Sections
+//   1. Spaces and conventions - pixel space, world space, draw order.
+//   2. Renderer device        - window or off-screen; frame (clear, present); screenshots.
+//   3. Primitives             - quads with tint, rotation, flip and pivot; filled images; rectangles; clips.
+//   4. Text                   - fonts, rich text, wrapping, alignment, best fit; measure and draw.
+//   5. Pictures               - PNG pictures by resource path, cached; the missing-picture placeholder.
+//   6. Screen                 - size, safe area, orientation, sleep timeout.
+//   7. Camera                 - orthographic camera component; screen <-> world.
+//   8. Sprite renderer        - a sprite in the world, with colour, sorting and flip.
+//   9. Render system          - the frame's drawing at the engine's Render hook; overlay drawers.
+//
+// 1. Spaces and conventions
+//   Pixel (screen) space: pixels of the output, origin at the TOP-left corner, x right, y down - the same
+//   space as pointer positions. Rectangles in pixel space are {x, y, width, height} with (x, y) top-left.
+//   World space: units of the scene, y up; an orthographic camera shows 2 x orthographic size units of it
+//   from bottom to top. Angles are degrees counter-clockwise as seen on the screen (the world's z turn).
+//   Sprite draw order (back to front): sorting layer, then sorting order, then depth (larger world z is
+//   farther and is drawn first), then creation order of the renderer. Overlays (the UI) draw after all
+//   sprites, in their registration order value.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/texture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace lumo {
+
+class TextEngine;
+
+// ---------------------------------------------------------------------------------------------------------
+// 2. Renderer device
+// ---------------------------------------------------------------------------------------------------------
+
+// Where the frames go.
+enum class RenderOutput {
+  Window,     // a resizable window titled "lumo", hardware renderer with vsync when available
+  Offscreen,  // SDL's software renderer on an RGBA surface; needs no video device
+};
+
+// Whether presenting waits for the display's refresh (window output only).
+enum class VSync { Off, On };
+
+// How to open a renderer.
+struct RendererOptions {
+  RenderOutput output = RenderOutput::Offscreen;
+  int width = 1920;   // pixels; the window's initial size or the surface's size
+  int height = 1080;
+  std::string title = "lumo";
+  VSync vsync = VSync::On;
+  // Fonts for text; the DejaVu faces cover Latin and Cyrillic.
+  std::string regular_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::string bold_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+// The drawing device. One drawing code serves both outputs: every primitive goes through SDL's renderer,
+// which for Offscreen is the software renderer drawing into a surface the program can read at any time.
+// Not thread-safe: draw from the main thread.
+class Renderer {
+ public:
+  // Opens the output; throws std::runtime_error when SDL cannot (no display for a window, out of memory).
+  explicit Renderer(const RendererOptions& options = {});
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Output size in pixels (follows window resizes).
+  int width() const;
+  int height() const;
+  // Changes the output size: a new surface off-screen, a window resize otherwise.
+  void Resize(int width, int height);
+  RenderOutput output() const { return options_.output; }
+
+  // Starts a frame: no clip, the whole output filled with `color`.
+  void Clear(const Color& color);
+  // Ends a frame: serves screenshot requests, then shows the frame (off-screen it stays in the surface).
+  void Present();
+  // Frames presented so far.
+  std::uint64_t frame() const { return frame_; }
+
+  // The current frame's pixels as a texture (pixel (0, 0) is the lower-left one, as for every texture).
+  std::shared_ptr<Texture> CaptureFrame();
+  // The current frame as PNG bytes; empty on failure.
+  std::vector<std::uint8_t> ScreenshotPNG();
+  // Writes the current frame as a PNG file (written to a temporary name, then renamed); false on failure,
+  // with the reason in the log.
+  bool SaveScreenshot(const std::string& path);
+  // Calls `done` with the PNG bytes of the next frame just before it is presented (a window's back buffer
+  // is not readable after presenting).
+  void RequestScreenshot(std::function<void(std::vector<std::uint8_t>)> done);
+
+  // -------------------------------------------------------------------------------------------------------
+  // 3. Primitives (pixel space)
+  // -------------------------------------------------------------------------------------------------------
+
+  // Mirroring of a quad's picture (the quad itself stays in place).
+  enum class Flip : std::uint8_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+
+  // One textured quad. `rect` is the quad before turning; it turns by `angle` about `pivot`, a fraction of
+  // the rect from its top-left corner ((0.5, 0.5) = centre). Without a sprite the quad is a solid `color`.
+  struct Quad {
+    const Sprite* sprite = nullptr;
+    Rect rect;
+    Vector2 pivot{0.5f, 0.5f};
+    float angle = 0.0f;
+    Flip flip = Flip::None;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};  // multiplies the picture; alpha fades it
+  };
+  // Draws a quad.
+  void DrawQuad(const Quad& quad);
+  // Draws a solid rectangle (blended by the colour's alpha).
+  void FillRect(const Rect& rect, const Color& color);
+
+  // How a filled image uncovers itself as its amount goes from 0 to 1.
+  enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+  // Where the fill starts, per method:
+  //   Horizontal: 0 left, 1 right.       Vertical: 0 bottom, 1 top.
+  //   Radial90:   0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right (the centre of the turn).
+  //   Radial180:  0 bottom, 1 left, 2 top, 3 right (the edge whose middle is the centre of the turn).
+  //   Radial360:  0 bottom, 1 right, 2 top, 3 left (the direction from the centre the turn starts at).
+  // A radial fill turns clockwise from its start unless `clockwise` is false; Radial90 and Radial180 start
+  // along the edge from which the turn sweeps across the picture.
+  struct Fill {
+    FillMethod method = FillMethod::Horizontal;
+    int origin = 0;
+    float amount = 1.0f;  // clamped to 0..1
+    bool clockwise = true;
+  };
+  // Draws the part of a quad that `fill` uncovers (through SDL_RenderGeometry).
+  void DrawFilled(const Quad& quad, const Fill& fill);
+
+  // Clipping for masks: draws outside the clip are dropped. Push intersects with the current clip.
+  void PushClip(const Rect& rect);
+  void PopClip();
+  // The current clip; none when the whole output is open.
+  std::optional<Rect> clip() const;
+
+  // -------------------------------------------------------------------------------------------------------
+  // 4. Text
+  // -------------------------------------------------------------------------------------------------------
+
+  // Where text sits in its box.
+  enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+  };
+  // Whether long lines break at spaces to stay inside the box width.
+  enum class TextWrap { Overflow, Wrap };
+  // Whether <b>..</b> and <color=#RRGGBB>..</color> (also #RRGGBBAA) are markup or plain text.
+  enum class RichText { Off, On };
+  // Regular or bold face.
+  enum class FontWeight { Regular, Bold };
+
+  // How to set a text.
+  struct TextStyle {
+    int font_size = 32;  // pixels
+    FontWeight weight = FontWeight::Regular;
+    Color color{0.0f, 0.0f, 0.0f, 1.0f};
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    TextWrap wrap = TextWrap::Wrap;
+    RichText rich_text = RichText::On;
+    float line_spacing = 1.0f;  // multiplies the font's line height
+    // Best fit: the largest whole size in [min, max] at which the text fits its box (min when none does).
+    bool best_fit = false;
+    int best_fit_min = 10;
+    int best_fit_max = 40;
+  };
+
+  // A laid-out text: the size it was set in and the pixel size of its lines.
+  struct TextLayout {
+    int font_size = 0;
+    float width = 0.0f;
+    float height = 0.0f;
+    int lines = 0;
+  };
+
+  // Lays out `text` for a box (only the box size matters for wrapping and best fit).
+  TextLayout MeasureText(std::string_view text, const TextStyle& style, const Rect& box);
+  // Width and height of `text` on one line per '\n', unwrapped, at the style's size.
+  Vector2 MeasureText(std::string_view text, const TextStyle& style);
+  // Draws `text` inside `box`; `alpha` multiplies the colours (canvas-group fades). Returns the layout.
+  TextLayout DrawText(std::string_view text, const TextStyle& style, const Rect& box, float alpha = 1.0f);
+  // Rendered text runs kept for reuse (tests, benchmarks).
+  std::size_t cached_text_count() const;
+
+  // --- Device access (the render and UI kinds only) ------------------------------------------------------
+  // The SDL renderer; nullptr never while the Renderer lives.
+  SDL_Renderer* device() const { return renderer_; }
+  // Textures uploaded to this renderer forget their copies when it goes away.
+  void TrackUpload(Texture* texture) { uploads_.insert(texture); }
+  void UntrackUpload(Texture* texture) { uploads_.erase(texture); }
+
+ private:
+  void ApplyClip();
+  std::vector<std::uint8_t> ReadFramePNG();
+  SDL_Texture* SpriteTexture(const Sprite* sprite, Rect& source_top_down);
+
+  RendererOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // Offscreen target
+  SDL_Renderer* renderer_ = nullptr;
+  bool video_initialised_ = false;
+  std::uint64_t frame_ = 0;
+  std::vector<Rect> clips_;
+  bool clip_empty_ = false;
+  std::shared_ptr<Sprite> white_;  // 1x1 white picture behind solid quads
+  std::unordered_set<Texture*> uploads_;
+  std::vector<std::function<void(std::vector<std::uint8_t>)>> screenshot_requests_;
+  std::unique_ptr<TextEngine> text_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 5. Pictures
+// ---------------------------------------------------------------------------------------------------------
+
+// PNG pictures by resource path ("Pictures/UI/White"), as sprites over the whole picture with the pivot in the
+// centre and 100 pixels per unit. Paths compare case-insensitively. Each picture is decoded once and kept
+// until Reset(). A missing or broken picture gives a magenta and black checker placeholder and one warning
+// per path, so a gap in the art is obvious on screen and in the log but never stops the game.
+class Pictures {
+ public:
+  // Turns a resource path into a file path; nothing when there is no such picture.
+  using Resolver = std::function<std::optional<std::string>(std::string_view resource_path)>;
+
+  // The picture at `resource_path`, or the placeholder (never null).
+  static std::shared_ptr<Sprite> Load(std::string_view resource_path);
+  // The picture at `resource_path`, or nothing (no warning): for code that asks "is there one?".
+  static std::shared_ptr<Sprite> TryLoad(std::string_view resource_path);
+  // True for the placeholder sprite.
+  static bool IsPlaceholder(const Sprite* sprite);
+  // The placeholder itself (64 x 64, 8-pixel checker of magenta and black).
+  static std::shared_ptr<Sprite> Placeholder();
+  // Replaces the path lookup (default: Resources::FindPath with the picture extensions).
+  static void SetResolver(Resolver resolver);
+  // Forgets every cached picture, every warning given and the custom resolver.
+  static void Reset();
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 6. Screen
+// ---------------------------------------------------------------------------------------------------------
+
+// How the device is held.
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+
+// The output screen as the game sees it. With a render system running, the size is its renderer's output
+// size (a window follows resizes); without one it is the configured headless size (1920 x 1080 by default).
+// The safe area (pixel space, top-left origin) is the whole screen unless set: headless runs set it to act
+// out a phone with a notch. Class-level state; Reset() restores the defaults.
+class Screen {
+ public:
+  // Sleep timeout values with a meaning of their own.
+  static constexpr int kNeverSleep = -1;
+  static constexpr int kSystemSetting = -2;
+
+  // Size in pixels.
+  static int width();
+  static int height();
+  // Headless size; with a render system it also resizes its renderer.
+  static void SetSize(int width, int height);
+  // The part of the screen free of notches and rounded corners.
+  static Rect safeArea();
+  // Sets the safe area; nothing (std::nullopt) means "the whole screen" again.
+  static void SetSafeArea(std::optional<Rect> area);
+  // The orientation: the one set, else landscape-left when wider than high, portrait otherwise.
+  static ScreenOrientation orientation();
+  static void SetOrientation(ScreenOrientation orientation);
+  // Seconds of no input before the display may dim, or kNeverSleep / kSystemSetting (the default).
+  // kNeverSleep keeps a desktop window's screen saver off.
+  static int sleepTimeout();
+  static void SetSleepTimeout(int timeout);
+  // Back to the defaults (tests).
+  static void Reset();
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 7. Camera
+// ---------------------------------------------------------------------------------------------------------
+
+// What a camera does with the frame before drawing.
+enum class CameraClear { SolidColor, Nothing };
+
+// An orthographic 2D camera looking along +z: it shows the world rectangle centred on its position,
+// 2 x orthographicSize high and aspect() times as wide, over the whole screen. Its rotation is not used.
+// Cameras draw in rising `depth`; the first one usually clears. Screen points are in pixel space (top-left
+// origin, y down, like pointer positions); their z is the distance in front of the camera.
+class Camera : public Behaviour {
+ public:
+  std::string_view TypeName() const override { return "Camera"; }
+
+  // The first enabled camera of an active object tagged "MainCamera" in the loaded scenes; nullptr if none.
+  static Camera* main();
+  // Every enabled camera of an active object, in rising depth (then tree order).
+  static std::vector<Camera*> allCameras();
+
+  // Half the visible height in world units.
+  float orthographicSize = 5.0f;
+  // Draw order among cameras.
+  float depth = 0.0f;
+  CameraClear clearFlags = CameraClear::SolidColor;
+  Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
+
+  // Screen width / height.
+  float aspect() const;
+  // Screen size in pixels.
+  int pixelWidth() const;
+  int pixelHeight() const;
+  // Screen pixel (z: distance in front of the camera) to world point.
+  Vector3 ScreenToWorldPoint(Vector3 screen) const;
+  // World point to screen pixel (z: distance in front of the camera).
+  Vector3 WorldToScreenPoint(Vector3 world) const;
+  // World units to pixels: screen height / (2 x orthographicSize).
+  float PixelsPerUnit() const;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 8. Sprite renderer
+// ---------------------------------------------------------------------------------------------------------
+
+// An axis-aligned box in world space.
+struct Bounds {
+  Vector3 center;
+  Vector3 size;
+  Vector3 min() const { return center - size * 0.5f; }
+  Vector3 max() const { return center + size * 0.5f; }
+  // True when the point's x and y lie inside (z is not checked; the world is flat).
+  bool Contains2D(Vector3 p) const;
+};
+
+// The sorting layers by name, back to front. "Default" always exists; an unknown name sorts as Default
+// (and is reported once). Class-level; Reset() leaves only "Default".
+class SortingLayers {
+ public:
+  // Replaces the list (back to front); "Default" is added at the front when missing.
+  static void Set(std::vector<std::string> names);
+  // Draw position of a layer name.
+  static int ValueOf(std::string_view name);
+  static std::vector<std::string> Names();
+  static void Reset();
+};
+
+// Draws a sprite at its object's place in the world: pivot at the position, turned by the z rotation,
+// sized by the sprite's pixels per unit and the object's scale, tinted by `color`. Draws only while enabled
+// and active in the hierarchy and with a sprite. See the draw order at the top.
+class SpriteRenderer : public Behaviour {
+ public:
+  SpriteRenderer();
+  std::string_view TypeName() const override { return "SpriteRenderer"; }
+
+  std::shared_ptr<Sprite> sprite;
+  Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  bool flipX = false;
+  bool flipY = false;
+  std::string sortingLayerName = "Default";
+  int sortingOrder = 0;
+
+  // World box around the drawn sprite (zero size at the position without a sprite).
+  Bounds bounds() const;
+  // Creation sequence (ties of the draw order).
+  std::uint64_t creationIndex() const { return creation_index_; }
+
+ private:
+  std::uint64_t creation_index_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 9. Render system
+// ---------------------------------------------------------------------------------------------------------
+
+// Draws an engine's frames. At the engine's Render hook it clears with the first camera's colour (black
+// without a camera), draws for each camera (rising depth) the sprites of the loaded scenes in draw order,
+// then calls the overlay drawers in rising order (the UI draws its canvases there, above the world),
+// then presents. The newest live render system is RenderSystem::Current(); Screen reads its size.
+class RenderSystem {
+ public:
+  // Draws into `renderer`, which must outlive the system.
+  RenderSystem(Engine& engine, Renderer& renderer);
+  // Opens and owns a renderer.
+  RenderSystem(Engine& engine, const RendererOptions& options);
+  ~RenderSystem();
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  // The newest live render system, or nullptr.
+  static RenderSystem* Current();
+
+  Renderer& renderer() { return *renderer_; }
+  Engine& engine() { return engine_; }
+
+  // An overlay drawer runs every frame after the sprites, by `order` then registration; returns an id.
+  // A failure inside one is logged and the frame goes on.
+  using OverlayDrawer = std::function<void(Renderer&)>;
+  int AddOverlay(OverlayDrawer draw, int order = 0);
+  void RemoveOverlay(int id);
+
+  // Draws and presents one frame now (the Render hook calls this).
+  void RenderFrame();
+  // The sprite renderers drawn by the last frame, in draw order (tests and tools).
+  const std::vector<SpriteRenderer*>& lastDrawn() const { return last_drawn_; }
+
+  // Draws one sprite renderer through `camera` (no sorting, no clear); used by RenderFrame.
+  void DrawSprite(const SpriteRenderer& sprite, const Camera& camera);
+
+ private:
+  struct Overlay {
+    int id = 0;
+    int order = 0;
+    OverlayDrawer draw;
+  };
+
+  Engine& engine_;
+  std::unique_ptr<Renderer> owned_;
+  Renderer* renderer_ = nullptr;
+  int hook_ = 0;
+  int next_overlay_ = 1;
+  std::vector<Overlay> overlays_;
+  std::vector<SpriteRenderer*> last_drawn_;
+  RenderSystem* previous_ = nullptr;
+};
+
+}  // namespace lumo

@@ -1,0 +1,341 @@
+// Texture memory, the PNG / JPEG codecs (SDL2_image) and sprites.
+#include "platform/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/app.h"
+#include "platform/render.h"
+
+namespace lumo {
+
+namespace {
+
+std::uint8_t ToByte(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// SDL_image keeps its decoders loaded once asked; asking twice is harmless.
+void EnsureImageCodecs() {
+  static const bool ready = [] {
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    return true;
+  }();
+  (void)ready;
+}
+
+// Writes into a growing byte vector through an SDL stream.
+struct ByteSink {
+  std::vector<std::uint8_t> bytes;
+  static Sint64 Size(SDL_RWops*) { return -1; }
+  static Sint64 Seek(SDL_RWops* ctx, Sint64, int) {
+    auto* self = static_cast<ByteSink*>(ctx->hidden.unknown.data1);
+    return static_cast<Sint64>(self->bytes.size());
+  }
+  static size_t Read(SDL_RWops*, void*, size_t, size_t) { return 0; }
+  static size_t Write(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
+    auto* self = static_cast<ByteSink*>(ctx->hidden.unknown.data1);
+    const auto* p = static_cast<const std::uint8_t*>(ptr);
+    self->bytes.insert(self->bytes.end(), p, p + size * num);
+    return num;
+  }
+  static int Close(SDL_RWops* ctx) {
+    SDL_FreeRW(ctx);
+    return 0;
+  }
+  SDL_RWops* Open() {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->size = &ByteSink::Size;
+    rw->seek = &ByteSink::Seek;
+    rw->read = &ByteSink::Read;
+    rw->write = &ByteSink::Write;
+    rw->close = &ByteSink::Close;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = this;
+    return rw;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Pixel colours
+// ---------------------------------------------------------------------------------------------------------
+
+Color32 ToColor32(const Color& c) { return Color32{ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+Color ToColor(Color32 c) {
+  Color out;
+  out.r = c.r / 255.0f;
+  out.g = c.g / 255.0f;
+  out.b = c.b / 255.0f;
+  out.a = c.a / 255.0f;
+  return out;
+}
+
+std::optional<Color32> ParseHexColor(std::string_view text) {
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() != 6 && text.size() != 8) return std::nullopt;
+  std::uint8_t channels[4] = {0, 0, 0, 255};
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigit(text[i]);
+    const int lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    channels[i / 2] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return Color32{channels[0], channels[1], channels[2], channels[3]};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Texture
+// ---------------------------------------------------------------------------------------------------------
+
+Texture::Texture(int width, int height) { Resize(width, height); }
+
+Texture::~Texture() { ForgetUpload(); }
+
+void Texture::Resize(int width, int height) {
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{});
+  ++version_;
+}
+
+Color32 Texture::GetPixel32(int x, int y) const {
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+Color Texture::GetPixel(int x, int y) const { return ToColor(GetPixel32(x, y)); }
+
+void Texture::SetPixel32(int x, int y, Color32 color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(y) * width_ + x] = color;
+}
+
+void Texture::SetPixel(int x, int y, const Color& color) { SetPixel32(x, y, ToColor32(color)); }
+
+std::vector<Color> Texture::GetPixels() const {
+  std::vector<Color> out;
+  out.reserve(pixels_.size());
+  for (const Color32 p : pixels_) out.push_back(ToColor(p));
+  return out;
+}
+
+void Texture::SetPixels32(const std::vector<Color32>& pixels) {
+  if (pixels.size() != pixels_.size()) {
+    throw std::invalid_argument("Texture::SetPixels32: " + std::to_string(pixels.size()) + " pixels for a " +
+                                std::to_string(width_) + "x" + std::to_string(height_) + " texture");
+  }
+  pixels_ = pixels;
+}
+
+void Texture::SetPixels(const std::vector<Color>& pixels) {
+  if (pixels.size() != pixels_.size()) {
+    throw std::invalid_argument("Texture::SetPixels: " + std::to_string(pixels.size()) + " pixels for a " +
+                                std::to_string(width_) + "x" + std::to_string(height_) + " texture");
+  }
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels_[i] = ToColor32(pixels[i]);
+}
+
+void Texture::Fill(Color32 color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+
+void Texture::Apply() { ++version_; }
+
+SDL_Surface* Texture::ToSurface() const {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return nullptr;
+  for (int row = 0; row < height_; ++row) {
+    // Surface rows run top-down, ours bottom-up.
+    const Color32* src = pixels_.data() + static_cast<std::size_t>(height_ - 1 - row) * width_;
+    std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(row) * surface->pitch, src,
+                static_cast<std::size_t>(width_) * 4);
+  }
+  return surface;
+}
+
+bool Texture::LoadImage(const std::vector<std::uint8_t>& encoded) {
+  if (encoded.empty()) return false;
+  EnsureImageCodecs();
+  SDL_RWops* rw = SDL_RWFromConstMem(encoded.data(), static_cast<int>(encoded.size()));
+  if (!rw) return false;
+  if (!IMG_isPNG(rw) && !IMG_isJPG(rw)) {
+    SDL_RWclose(rw);
+    return false;
+  }
+  SDL_Surface* decoded = IMG_Load_RW(rw, 1);
+  if (!decoded) return false;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(decoded);
+  if (!rgba) return false;
+  const int w = rgba->w;
+  const int h = rgba->h;
+  std::vector<Color32> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  SDL_LockSurface(rgba);
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(pixels.data() + static_cast<std::size_t>(h - 1 - row) * w,
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(row) * rgba->pitch,
+                static_cast<std::size_t>(w) * 4);
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  width_ = w;
+  height_ = h;
+  pixels_ = std::move(pixels);
+  ++version_;
+  return true;
+}
+
+std::vector<std::uint8_t> Texture::EncodeToPNG() const {
+  EnsureImageCodecs();
+  SDL_Surface* surface = ToSurface();
+  if (!surface) return {};
+  ByteSink sink;
+  SDL_RWops* rw = sink.Open();
+  const int rc = rw ? IMG_SavePNG_RW(surface, rw, 1) : -1;
+  SDL_FreeSurface(surface);
+  if (rc != 0) return {};
+  return std::move(sink.bytes);
+}
+
+std::vector<std::uint8_t> Texture::EncodeToJPG(int quality) const {
+  EnsureImageCodecs();
+  SDL_Surface* surface = ToSurface();
+  if (!surface) return {};
+  ByteSink sink;
+  SDL_RWops* rw = sink.Open();
+  const int rc = rw ? IMG_SaveJPG_RW(surface, rw, 1, std::clamp(quality, 1, 100)) : -1;
+  SDL_FreeSurface(surface);
+  if (rc != 0) return {};
+  return std::move(sink.bytes);
+}
+
+std::shared_ptr<Texture> Texture::FromEncoded(const std::vector<std::uint8_t>& encoded) {
+  auto texture = std::make_shared<Texture>(2, 2);
+  if (!texture->LoadImage(encoded)) return nullptr;
+  return texture;
+}
+
+std::shared_ptr<Texture> Texture::LoadFromFile(const std::string& path) {
+  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+  if (!rw) {
+    Log::Warning("Texture: cannot open " + path);
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes;
+  const Sint64 size = SDL_RWsize(rw);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    const std::size_t got = SDL_RWread(rw, bytes.data(), 1, bytes.size());
+    bytes.resize(got);
+  }
+  SDL_RWclose(rw);
+  auto texture = FromEncoded(bytes);
+  if (!texture) {
+    Log::Warning("Texture: " + path + " is not a readable PNG or JPEG picture");
+    return nullptr;
+  }
+  texture->name = path;
+  return texture;
+}
+
+SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
+  SDL_Renderer* device = renderer.device();
+  if (!device) return nullptr;
+  if (uploaded_by_ != &renderer) ForgetUpload();
+  if (gpu_) {
+    int w = 0;
+    int h = 0;
+    SDL_QueryTexture(gpu_, nullptr, nullptr, &w, &h);
+    if (w != width_ || h != height_) ForgetUpload();
+  }
+  if (!gpu_) {
+    // ARGB8888 is the layout SDL's software blitters have fast paths for; pixels convert on upload.
+    gpu_ = SDL_CreateTexture(device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    if (!gpu_) return nullptr;
+    SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
+    uploaded_by_ = &renderer;
+    renderer.TrackUpload(this);
+    uploaded_version_ = 0;
+  }
+  if (uploaded_version_ != version_) {
+    // The memory copy is bottom-up RGBA; the device wants rows top-down in its own layout. Converting from
+    // the last row with a negative pitch turns the rows over in the same pass.
+    std::vector<std::uint32_t> converted(pixels_.size());
+    const auto* last_row = reinterpret_cast<const std::uint8_t*>(pixels_.data() +
+                                                                  static_cast<std::size_t>(height_ - 1) * width_);
+    SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGBA32, last_row, -width_ * 4, SDL_PIXELFORMAT_ARGB8888,
+                      converted.data(), width_ * 4);
+    SDL_UpdateTexture(gpu_, nullptr, converted.data(), width_ * 4);
+    uploaded_version_ = version_;
+  }
+  return gpu_;
+}
+
+void Texture::ForgetUpload() {
+  if (gpu_) SDL_DestroyTexture(gpu_);
+  if (uploaded_by_) uploaded_by_->UntrackUpload(this);
+  gpu_ = nullptr;
+  uploaded_by_ = nullptr;
+  uploaded_version_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Sprite
+// ---------------------------------------------------------------------------------------------------------
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, float pixels_per_unit) {
+  if (!texture) return nullptr;
+  Rect rect;
+  rect.x = 0;
+  rect.y = 0;
+  rect.width = static_cast<float>(texture->width());
+  rect.height = static_cast<float>(texture->height());
+  Vector2 pivot;
+  pivot.x = 0.5f;
+  pivot.y = 0.5f;
+  return Create(std::move(texture), rect, pivot, pixels_per_unit);
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,
+                                       float pixels_per_unit) {
+  if (!texture) return nullptr;
+  auto sprite = std::make_shared<Sprite>();
+  const float tw = static_cast<float>(texture->width());
+  const float th = static_cast<float>(texture->height());
+  rect.x = std::clamp(rect.x, 0.0f, tw);
+  rect.y = std::clamp(rect.y, 0.0f, th);
+  rect.width = std::clamp(rect.width, 0.0f, tw - rect.x);
+  rect.height = std::clamp(rect.height, 0.0f, th - rect.y);
+  sprite->name = texture->name;
+  sprite->texture = std::move(texture);
+  sprite->rect = rect;
+  sprite->pivot = pivot;
+  sprite->pixels_per_unit = pixels_per_unit > 0.0f ? pixels_per_unit : 100.0f;
+  return sprite;
+}
+
+Vector2 Sprite::WorldSize() const {
+  Vector2 size;
+  size.x = rect.width / pixels_per_unit;
+  size.y = rect.height / pixels_per_unit;
+  return size;
+}
+
+}  // namespace lumo

@@ -1,0 +1,336 @@
+// The engine side of drawing: screen, cameras, sprite renderers, sorting layers and the render system.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <set>
+
+#include "platform/app.h"
+#include "platform/render.h"
+
+namespace lumo {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// Class-level state
+// ---------------------------------------------------------------------------------------------------------
+
+struct ScreenState {
+  int width = 1920;
+  int height = 1080;
+  std::optional<Rect> safe_area;
+  std::optional<ScreenOrientation> orientation;
+  int sleep_timeout = Screen::kSystemSetting;
+};
+
+ScreenState& screen_state() {
+  static ScreenState s;
+  return s;
+}
+
+struct LayerState {
+  std::vector<std::string> names{"Default"};
+  std::set<std::string> reported;
+};
+
+LayerState& layer_state() {
+  static LayerState s;
+  return s;
+}
+
+std::vector<RenderSystem*>& live_systems() {
+  static std::vector<RenderSystem*> systems;
+  return systems;
+}
+
+std::atomic<std::uint64_t> next_sprite_renderer{1};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Screen
+// ---------------------------------------------------------------------------------------------------------
+
+int Screen::width() {
+  if (RenderSystem* system = RenderSystem::Current()) return system->renderer().width();
+  return screen_state().width;
+}
+
+int Screen::height() {
+  if (RenderSystem* system = RenderSystem::Current()) return system->renderer().height();
+  return screen_state().height;
+}
+
+void Screen::SetSize(int width, int height) {
+  ScreenState& s = screen_state();
+  s.width = std::max(1, width);
+  s.height = std::max(1, height);
+  if (RenderSystem* system = RenderSystem::Current()) system->renderer().Resize(s.width, s.height);
+}
+
+Rect Screen::safeArea() {
+  const ScreenState& s = screen_state();
+  if (s.safe_area) return *s.safe_area;
+  return Rect(0, 0, static_cast<float>(width()), static_cast<float>(height()));
+}
+
+void Screen::SetSafeArea(std::optional<Rect> area) { screen_state().safe_area = area; }
+
+ScreenOrientation Screen::orientation() {
+  const ScreenState& s = screen_state();
+  if (s.orientation && *s.orientation != ScreenOrientation::AutoRotation) return *s.orientation;
+  return width() > height() ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+}
+
+void Screen::SetOrientation(ScreenOrientation orientation) { screen_state().orientation = orientation; }
+
+int Screen::sleepTimeout() { return screen_state().sleep_timeout; }
+
+void Screen::SetSleepTimeout(int timeout) {
+  screen_state().sleep_timeout = timeout;
+  // Only a real display has a screen saver to hold off.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (timeout == kNeverSleep) {
+      SDL_DisableScreenSaver();
+    } else {
+      SDL_EnableScreenSaver();
+    }
+  }
+}
+
+void Screen::Reset() { screen_state() = ScreenState{}; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Camera
+// ---------------------------------------------------------------------------------------------------------
+
+Camera* Camera::main() {
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  for (Camera* camera : engine->FindObjectsByType<Camera>(Inactive::Exclude)) {
+    if (camera->enabled() && camera->gameObject()->CompareTag("MainCamera")) return camera;
+  }
+  return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> cameras;
+  Engine* engine = Engine::Current();
+  if (!engine) return cameras;
+  for (Camera* camera : engine->FindObjectsByType<Camera>(Inactive::Exclude)) {
+    if (camera->enabled()) cameras.push_back(camera);
+  }
+  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return cameras;
+}
+
+int Camera::pixelWidth() const { return Screen::width(); }
+int Camera::pixelHeight() const { return Screen::height(); }
+
+float Camera::aspect() const {
+  return static_cast<float>(pixelWidth()) / static_cast<float>(std::max(1, pixelHeight()));
+}
+
+float Camera::PixelsPerUnit() const {
+  const float size = orthographicSize != 0.0f ? orthographicSize : 1e-6f;
+  return static_cast<float>(pixelHeight()) / (2.0f * size);
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+  const Vector3 eye = transform()->position();
+  const float ppu = PixelsPerUnit();
+  const float w = static_cast<float>(pixelWidth());
+  const float h = static_cast<float>(pixelHeight());
+  return Vector3(eye.x + (screen.x - w * 0.5f) / ppu, eye.y + (h * 0.5f - screen.y) / ppu, eye.z + screen.z);
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+  const Vector3 eye = transform()->position();
+  const float ppu = PixelsPerUnit();
+  const float w = static_cast<float>(pixelWidth());
+  const float h = static_cast<float>(pixelHeight());
+  return Vector3(w * 0.5f + (world.x - eye.x) * ppu, h * 0.5f - (world.y - eye.y) * ppu, world.z - eye.z);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Sorting layers
+// ---------------------------------------------------------------------------------------------------------
+
+void SortingLayers::Set(std::vector<std::string> names) {
+  if (std::find(names.begin(), names.end(), "Default") == names.end()) names.insert(names.begin(), "Default");
+  layer_state().names = std::move(names);
+}
+
+int SortingLayers::ValueOf(std::string_view name) {
+  LayerState& s = layer_state();
+  for (std::size_t i = 0; i < s.names.size(); ++i) {
+    if (s.names[i] == name) return static_cast<int>(i);
+  }
+  if (s.reported.insert(std::string(name)).second) {
+    Log::Warning("Sorting layer \"" + std::string(name) + "\" does not exist; drawn as Default");
+  }
+  const auto def = std::find(s.names.begin(), s.names.end(), "Default");
+  return static_cast<int>(def - s.names.begin());
+}
+
+std::vector<std::string> SortingLayers::Names() { return layer_state().names; }
+
+void SortingLayers::Reset() { layer_state() = LayerState{}; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Sprite renderer
+// ---------------------------------------------------------------------------------------------------------
+
+bool Bounds::Contains2D(Vector3 p) const {
+  const Vector3 lo = min();
+  const Vector3 hi = max();
+  return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+}
+
+SpriteRenderer::SpriteRenderer() : creation_index_(next_sprite_renderer.fetch_add(1)) {}
+
+Bounds SpriteRenderer::bounds() const {
+  const Transform* t = transform();
+  Bounds box;
+  box.center = t->position();
+  if (!sprite) return box;
+  const Vector2 size = sprite->WorldSize();
+  const float left = -sprite->pivot.x * size.x;
+  const float bottom = -sprite->pivot.y * size.y;
+  const Vector3 corners[4] = {Vector3(left, bottom, 0), Vector3(left + size.x, bottom, 0),
+                              Vector3(left, bottom + size.y, 0), Vector3(left + size.x, bottom + size.y, 0)};
+  Vector3 lo(1e30f, 1e30f, 1e30f);
+  Vector3 hi(-1e30f, -1e30f, -1e30f);
+  for (const Vector3& c : corners) {
+    const Vector3 w = t->TransformPoint(c);
+    lo = Vector3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
+    hi = Vector3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
+  }
+  box.center = (lo + hi) * 0.5f;
+  box.size = hi - lo;
+  return box;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Render system
+// ---------------------------------------------------------------------------------------------------------
+
+RenderSystem::RenderSystem(Engine& engine, Renderer& renderer) : engine_(engine), renderer_(&renderer) {
+  hook_ = engine_.AddHook(FramePhase::Render, [this] { RenderFrame(); });
+  live_systems().push_back(this);
+}
+
+RenderSystem::RenderSystem(Engine& engine, const RendererOptions& options)
+    : engine_(engine), owned_(std::make_unique<Renderer>(options)), renderer_(owned_.get()) {
+  hook_ = engine_.AddHook(FramePhase::Render, [this] { RenderFrame(); });
+  live_systems().push_back(this);
+}
+
+RenderSystem::~RenderSystem() {
+  // The engine may already be gone when a test tears down in the other order.
+  if (Engine::Current() == &engine_) engine_.RemoveHook(hook_);
+  auto& systems = live_systems();
+  systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
+}
+
+RenderSystem* RenderSystem::Current() {
+  auto& systems = live_systems();
+  return systems.empty() ? nullptr : systems.back();
+}
+
+int RenderSystem::AddOverlay(OverlayDrawer draw, int order) {
+  const int id = next_overlay_++;
+  Overlay overlay{id, order, std::move(draw)};
+  // Keep the list sorted by order; equal orders keep registration order.
+  auto at = std::upper_bound(overlays_.begin(), overlays_.end(), order,
+                             [](int o, const Overlay& existing) { return o < existing.order; });
+  overlays_.insert(at, std::move(overlay));
+  return id;
+}
+
+void RenderSystem::RemoveOverlay(int id) {
+  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [id](const Overlay& o) { return o.id == id; }),
+                  overlays_.end());
+}
+
+void RenderSystem::DrawSprite(const SpriteRenderer& renderer, const Camera& camera) {
+  const Sprite* sprite = renderer.sprite.get();
+  if (!sprite || !sprite->texture) return;
+  const Transform* t = renderer.transform();
+  const Vector3 position = t->position();
+  const Vector3 scale = t->lossyScale();
+  const float angle = t->eulerAngles().z;
+  const float ppu = camera.PixelsPerUnit();
+  const Vector2 size = sprite->WorldSize();
+  const float w = size.x * scale.x * ppu;
+  const float h = size.y * scale.y * ppu;
+  const Vector3 at = camera.WorldToScreenPoint(position);
+  // The sprite's pivot counts from its lower-left corner; the quad's from its top-left.
+  const float pivot_x = sprite->pivot.x;
+  const float pivot_y = 1.0f - sprite->pivot.y;
+  Renderer::Quad quad;
+  quad.sprite = sprite;
+  quad.rect = Rect(at.x - pivot_x * w, at.y - pivot_y * h, w, h);
+  quad.pivot = Vector2(pivot_x, pivot_y);
+  quad.angle = angle;
+  int flip = 0;
+  if (renderer.flipX) flip |= static_cast<int>(Renderer::Flip::Horizontal);
+  if (renderer.flipY) flip |= static_cast<int>(Renderer::Flip::Vertical);
+  quad.flip = static_cast<Renderer::Flip>(flip);
+  quad.color = renderer.color;
+  renderer_->DrawQuad(quad);
+}
+
+void RenderSystem::RenderFrame() {
+  const std::vector<Camera*> cameras = Camera::allCameras();
+  renderer_->Clear(cameras.empty() || cameras.front()->clearFlags != CameraClear::SolidColor
+                       ? Color(0, 0, 0, 1)
+                       : cameras.front()->backgroundColor);
+
+  // Collect and sort once per frame; every camera draws the same list.
+  struct Entry {
+    int layer = 0;
+    int order = 0;
+    float z = 0.0f;
+    std::uint64_t created = 0;
+    SpriteRenderer* renderer = nullptr;
+  };
+  std::vector<Entry> entries;
+  for (SpriteRenderer* r : engine_.FindObjectsByType<SpriteRenderer>(Inactive::Exclude)) {
+    if (!r->enabled() || !r->sprite) continue;
+    entries.push_back(Entry{SortingLayers::ValueOf(r->sortingLayerName), r->sortingOrder,
+                            r->transform()->position().z, r->creationIndex(), r});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.z != b.z) return a.z > b.z;  // farther first
+    return a.created < b.created;
+  });
+  last_drawn_.clear();
+  for (const Entry& e : entries) last_drawn_.push_back(e.renderer);
+
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    const Camera* camera = cameras[i];
+    if (i > 0 && camera->clearFlags == CameraClear::SolidColor) {
+      renderer_->FillRect(Rect(0, 0, static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height())),
+                          camera->backgroundColor);
+    }
+    for (const Entry& e : entries) DrawSprite(*e.renderer, *camera);
+  }
+
+  // Overlays may add or remove overlays while drawing: walk a copy.
+  const std::vector<Overlay> overlays = overlays_;
+  for (const Overlay& overlay : overlays) {
+    try {
+      overlay.draw(*renderer_);
+    } catch (const std::exception& e) {
+      Log::Exception(std::string("Overlay drawer failed: ") + e.what());
+    }
+  }
+  renderer_->Present();
+}
+
+}  // namespace lumo

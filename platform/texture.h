@@ -1,0 +1,157 @@
+// Pictures in memory: textures (pixels the code can read and write, uploaded to the renderer on Apply),
+// sprites (a region of a texture with a pivot and a scale) and the PNG / JPEG codecs.
+//
+// Sections
+//   1. Pixel colours - Color32 (8-bit RGBA) and its conversion to and from the float Color.
+//   2. Texture       - a W x H grid of RGBA pixels; create, read, write, apply, decode, encode, load.
+//   3. Sprite        - a rectangle of a texture with pivot, pixels per unit and name.
+//
+// Pixel coordinates, as everywhere in the engine, start at the LOWER-left corner with y going up: pixel (0, 0)
+// is the bottom-left one, and GetPixels/SetPixels list rows from the bottom row up. Image files store rows
+// top-down; the codecs turn them over, so a picture loaded and read back keeps its look.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"  // Color, Vector2, Rect
+
+struct SDL_Texture;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace lumo {
+
+class Renderer;
+
+// ---------------------------------------------------------------------------------------------------------
+// 1. Pixel colours
+// ---------------------------------------------------------------------------------------------------------
+
+// One pixel in 8-bit channels; {0, 0, 0, 0} is transparent black.
+struct Color32 {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 0;
+
+  friend bool operator==(const Color32&, const Color32&) = default;
+};
+
+// Float colour (0..1 per channel) to 8-bit channels, rounded to nearest and clamped.
+Color32 ToColor32(const Color& color);
+// 8-bit channels to float colour (value / 255).
+Color ToColor(Color32 color);
+// "#RRGGBB" or "#RRGGBBAA" (the '#' optional, hex digits of either case); nothing when malformed.
+std::optional<Color32> ParseHexColor(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------------------
+// 2. Texture
+// ---------------------------------------------------------------------------------------------------------
+
+// Encoded image formats the codecs speak.
+enum class ImageFormat { Png, Jpeg };
+
+// A picture in memory. Reads and writes touch only the memory copy; Apply() marks it for upload and the
+// renderer brings its own copy up to date before the next draw that uses it. So painting many pixels and
+// applying once per event costs one upload. A texture may be drawn by one renderer at a time; it forgets its
+// uploaded copy when that renderer goes away and uploads again to the next one.
+class Texture {
+ public:
+  // A new texture of width x height pixels, all transparent black (0, 0, 0, 0). Sizes below 1 become 1.
+  Texture(int width, int height);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Size in pixels.
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Name for logs and the test driver (the resource path for loaded pictures).
+  std::string name;
+
+  // One pixel (x right, y up from the lower-left corner). Reads outside the picture clamp to the edge;
+  // writes outside it are ignored.
+  Color32 GetPixel32(int x, int y) const;
+  Color GetPixel(int x, int y) const;
+  void SetPixel32(int x, int y, Color32 color);
+  void SetPixel(int x, int y, const Color& color);
+
+  // All pixels, rows from the bottom up (width x height entries).
+  const std::vector<Color32>& GetPixels32() const { return pixels_; }
+  std::vector<Color> GetPixels() const;
+  // Replaces all pixels; throws std::invalid_argument when the count is not width x height.
+  void SetPixels32(const std::vector<Color32>& pixels);
+  void SetPixels(const std::vector<Color>& pixels);
+  // Sets every pixel to one colour.
+  void Fill(Color32 color);
+
+  // Changes the size; the content becomes transparent black.
+  void Resize(int width, int height);
+
+  // Marks the memory copy as the one to show: the renderer uploads it before its next draw.
+  void Apply();
+  // How many times Apply() (or a load) happened; the renderer compares it with what it uploaded.
+  std::uint64_t version() const { return version_; }
+
+  // Replaces size and content with a decoded PNG or JPEG (the format is sniffed). On failure logs nothing,
+  // keeps the texture as it was and returns false; the caller decides how loud to be.
+  bool LoadImage(const std::vector<std::uint8_t>& encoded);
+
+  // Encoded bytes of the current memory copy; empty on failure. JPEG quality 1..100 (alpha is dropped).
+  std::vector<std::uint8_t> EncodeToPNG() const;
+  std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;
+
+  // Decodes a file into a new texture; nothing (and a warning in the log) when it is missing or broken.
+  static std::shared_ptr<Texture> LoadFromFile(const std::string& path);
+  // Decodes bytes into a new texture; nothing when they are not a PNG or JPEG.
+  static std::shared_ptr<Texture> FromEncoded(const std::vector<std::uint8_t>& encoded);
+
+  // --- Renderer side (platform/render only) -------------------------------------------------------
+  // The uploaded copy for `renderer`, created or refreshed when the memory copy changed; nullptr on failure.
+  SDL_Texture* UploadedFor(Renderer& renderer);
+  // Drops the uploaded copy (its renderer is going away).
+  void ForgetUpload();
+  // A top-down RGBA32 surface of the memory copy (caller frees); for the codecs and uploads.
+  SDL_Surface* ToSurface() const;
+
+ private:
+  int width_ = 1;
+  int height_ = 1;
+  std::vector<Color32> pixels_;  // rows bottom-up
+  std::uint64_t version_ = 1;
+  Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
+  SDL_Texture* gpu_ = nullptr;
+  std::uint64_t uploaded_version_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 3. Sprite
+// ---------------------------------------------------------------------------------------------------------
+
+// A region of a texture as the world and the UI draw it. `rect` is in texture pixels from the lower-left
+// corner; `pivot` is a fraction of the rect (0.5, 0.5 = centre) that sits at the drawing position;
+// `pixels_per_unit` says how many texture pixels make one world unit.
+struct Sprite {
+  std::shared_ptr<Texture> texture;
+  Rect rect;
+  Vector2 pivot{0.5f, 0.5f};
+  float pixels_per_unit = 100.0f;
+  std::string name;
+
+  // A sprite over the whole texture, pivot in the centre, named after the texture.
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, float pixels_per_unit = 100.0f);
+  // A sprite over part of a texture; the rect is clamped to the texture.
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot,
+                                        float pixels_per_unit = 100.0f);
+
+  // Size in world units (rect size / pixels per unit).
+  Vector2 WorldSize() const;
+};
+
+}  // namespace lumo

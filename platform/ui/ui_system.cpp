@@ -1,0 +1,661 @@
+// The UI kind's machinery: per-engine state and installation, placement of the rectangle tree, canvases and
+// their scaler, the raycaster, drawing, pointer routing and the test-driver queries.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/input.h"
+#include "platform/ui/ui_internal.h"
+
+namespace lumo {
+namespace ui_detail {
+
+namespace {
+// The state lives as long as the engine's hooks that hold it: when the engine goes, the hooks go, and the
+// weak handle here expires, so a later engine starts clean without any reset call.
+std::weak_ptr<State> g_state;
+std::uint64_t g_wake_counter = 0;
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+}
+
+float ZAngle(const Transform* t) {
+  float z = t->localRotation().eulerAngles().z;
+  return z > 180.0f ? z - 360.0f : z;
+}
+}  // namespace
+
+std::optional<Vector2> Map::Inverse(Vector2 q) const {
+  float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return std::nullopt;
+  Vector2 p = q - o;
+  return Vector2{(d * p.x - b * p.y) / det, (-c * p.x + a * p.y) / det};
+}
+
+Rect Node::CanvasBounds() const {
+  Vector2 corners[4] = {map.Apply(local.min()), map.Apply({local.xMin(), local.yMax()}), map.Apply(local.max()),
+                        map.Apply({local.xMax(), local.yMin()})};
+  float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+  for (auto& p : corners) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+Rect Node::ScreenBounds() const {
+  Rect r = CanvasBounds();
+  return {r.x * scaleFactor, (canvasHeight - r.yMax()) * scaleFactor, r.width * scaleFactor, r.height * scaleFactor};
+}
+
+bool Node::Contains(Vector2 canvasPoint) const {
+  if (clip && !clip->Contains(canvasPoint)) return false;
+  auto p = map.Inverse(canvasPoint);
+  return p && local.Contains(*p);
+}
+
+void Place(const RectTransform& rt, const Rect& parentLocal, Vector2& pivotPos, Vector2& size) {
+  Vector2 amin = parentLocal.min() + Vector2::Scale(parentLocal.size(), rt.anchorMin());
+  Vector2 amax = parentLocal.min() + Vector2::Scale(parentLocal.size(), rt.anchorMax());
+  Vector2 span = amax - amin;
+  size = span + rt.sizeDelta();
+  pivotPos = amin + Vector2::Scale(span, rt.pivot()) + rt.anchoredPosition();
+}
+
+Canvas* TopCanvas(const GameObject* go) {
+  Canvas* top = nullptr;
+  for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+    if (Canvas* c = t->gameObject()->GetComponent<Canvas>()) top = c;
+  return top;
+}
+
+void ApplyGroups(Node& n) {
+  for (CanvasGroup* g : n.go->GetComponents<CanvasGroup>()) {
+    if (!g->enabled()) continue;
+    if (g->ignoreParentGroups) {
+      n.alpha = g->alpha;
+      n.blocks = g->blocksRaycasts;
+      n.interactable = g->interactable;
+    } else {
+      n.alpha *= g->alpha;
+      n.blocks = n.blocks && g->blocksRaycasts;
+      n.interactable = n.interactable && g->interactable;
+    }
+  }
+}
+
+std::optional<Rect> ChildClip(const Node& n) {
+  bool masks = false;
+  if (auto* m = n.go->GetComponent<Mask>(); m && m->enabled()) masks = true;
+  if (auto* m = n.go->GetComponent<RectMask2D>(); m && m->enabled()) masks = true;
+  if (!masks) return n.clip;
+  Rect own = n.CanvasBounds();
+  return n.clip ? Intersect(*n.clip, own) : own;
+}
+
+Node ChildNode(const Node& parent, GameObject* child) {
+  Node n;
+  n.go = child;
+  n.alpha = parent.alpha;
+  n.blocks = parent.blocks;
+  n.interactable = parent.interactable;
+  n.scaleFactor = parent.scaleFactor;
+  n.canvasHeight = parent.canvasHeight;
+  n.clip = ChildClip(parent);
+  Transform* t = child->transform();
+  Vector2 pivotPos, size;
+  Vector2 pivot{0.5f, 0.5f};
+  if (auto* rt = child->rectTransform()) {
+    Place(*rt, parent.local, pivotPos, size);
+    pivot = rt->pivot();
+  } else {
+    Vector3 lp = t->localPosition();
+    pivotPos = {lp.x, lp.y};
+  }
+  n.local = Rect(-size.x * pivot.x, -size.y * pivot.y, size.x, size.y);
+  float rad = ZAngle(t) * 3.14159265358979f / 180.0f;
+  float cs = std::cos(rad), sn = std::sin(rad);
+  Vector3 s = t->localScale();
+  // child M = parent M * R * S
+  float ra = cs * s.x, rb = -sn * s.y, rc = sn * s.x, rd = cs * s.y;
+  const Map& pm = parent.map;
+  n.map.o = pm.Apply(pivotPos);
+  n.map.a = pm.a * ra + pm.b * rc;
+  n.map.b = pm.a * rb + pm.b * rd;
+  n.map.c = pm.c * ra + pm.d * rc;
+  n.map.d = pm.c * rb + pm.d * rd;
+  ApplyGroups(n);
+  return n;
+}
+
+namespace {
+// Node of a top-most canvas: the whole canvas, pivot in its centre.
+Node RootNode(Canvas* top) {
+  Node n;
+  n.go = top->gameObject();
+  n.scaleFactor = top->scaleFactor();
+  Vector2 size = top->size();
+  n.canvasHeight = size.y;
+  n.local = Rect(-size.x / 2, -size.y / 2, size.x, size.y);
+  n.map.o = {size.x / 2, size.y / 2};
+  ApplyGroups(n);
+  return n;
+}
+}  // namespace
+
+std::optional<Node> NodeOf(const GameObject* go) {
+  Canvas* top = TopCanvas(go);
+  if (!top) return std::nullopt;
+  std::vector<GameObject*> chain;
+  for (const Transform* t = go->transform(); t; t = t->parent()) {
+    chain.push_back(t->gameObject());
+    if (t->gameObject() == top->gameObject()) break;
+  }
+  std::reverse(chain.begin(), chain.end());
+  Node n = RootNode(top);
+  for (std::size_t i = 1; i < chain.size(); ++i) n = ChildNode(n, chain[i]);
+  return n;
+}
+
+State* Current() {
+  auto s = g_state.lock();
+  if (s && s->engine == Engine::Current()) return s.get();
+  return nullptr;
+}
+
+State& Require() {
+  if (State* s = Current()) return *s;
+  UI::Install(Engine::Require());
+  return *Current();
+}
+
+const std::string& FrameText() {
+  static const std::string empty;
+  State* s = Current();
+  if (!s || s->frameTextFrame != Time::frameCount()) return empty;
+  return s->frameText;
+}
+
+std::uint64_t NextWakeIndex() { return ++g_wake_counter; }
+
+namespace {
+
+void EnsureOverlay(State& s) {
+  RenderSystem* rs = RenderSystem::Current();
+  if (!rs || rs == s.renderSystem || &rs->engine() != s.engine) return;
+  std::weak_ptr<State> weak = g_state;
+  s.overlayId = rs->AddOverlay(
+      [weak](Renderer& r) {
+        if (auto st = weak.lock()) UI::DrawCanvases(r);
+      },
+      UI::kOverlayOrder);
+  s.renderSystem = rs;
+}
+
+bool IsDrawRoot(const GameObject* go, const Canvas* root) {
+  Canvas* c = go->GetComponent<Canvas>();
+  return c && c != root && c->overrideSorting;
+}
+
+// Walks a draw root's tree in draw order. `visit` answers false to skip the children.
+template <class Visit, class After>
+void Walk(Canvas* root, Visit&& visit, After&& after) {
+  auto start = NodeOf(root->gameObject());
+  if (!start) return;
+  std::function<void(const Node&)> rec = [&](const Node& n) {
+    if (!visit(n)) return;
+    for (Transform* child : n.go->transform()->children()) {
+      GameObject* g = child->gameObject();
+      if (!g->activeSelf() || IsDrawRoot(g, root)) continue;
+      rec(ChildNode(n, g));
+    }
+    after(n);
+  };
+  rec(*start);
+}
+
+GraphicRaycaster* RaycasterOf(Canvas* root) {
+  for (const Transform* t = root->transform(); t; t = t->parent()) {
+    auto* r = t->gameObject()->GetComponent<GraphicRaycaster>();
+    if (r) return r->isActiveAndEnabled() ? r : nullptr;
+  }
+  return nullptr;
+}
+
+EventSystem* ActiveEventSystem() { return EventSystem::current(); }
+
+void Fallback(State& s, PointerPhase phase) {
+  auto list = s.fallbacks;
+  for (auto& f : list) {
+    try {
+      f.fn(phase, s.data);
+    } catch (const std::exception& ex) {
+      Log::Exception(ex.what());
+    } catch (...) {
+      Log::Exception("unknown failure in a pointer fallback");
+    }
+  }
+}
+
+void PointerDown(State& s, Vector2 pos) {
+  s.pressed = true;
+  s.fallbackDragging = false;
+  s.data = PointerEventData{};
+  s.data.position = pos;
+  s.data.pressPosition = pos;
+  s.data.eligibleForClick = true;
+  s.clickHandler.Reset();
+  EventSystem* es = ActiveEventSystem();
+  GameObject* hit = es ? UI::RaycastTop(pos) : nullptr;
+  s.uiOwned = hit != nullptr;
+  if (!s.uiOwned) {
+    Fallback(s, PointerPhase::Down);
+    return;
+  }
+  s.data.pointerEnter = hit;
+  GameObject* press = FindHandler<IPointerDownHandler>(hit);
+  GameObject* click = FindHandler<IPointerClickHandler>(hit);
+  s.clickHandler = click;
+  s.data.pointerPress = press ? press : click;
+  s.data.pointerDrag = FindHandler<IDragHandler>(hit);
+  es->SetSelectedGameObject(s.data.pointerPress.get());
+  if (press) Execute<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(s.data); });
+}
+
+void PointerMove(State& s, Vector2 pos) {
+  s.data.delta = pos - s.data.position;
+  s.data.position = pos;
+  EventSystem* es = ActiveEventSystem();
+  float threshold = es ? static_cast<float>(es->pixelDragThreshold) : 10.0f;
+  bool beyond = (pos - s.data.pressPosition).sqrMagnitude() >= threshold * threshold;
+  if (!s.uiOwned) {
+    if (!s.fallbackDragging && beyond) {
+      s.fallbackDragging = true;
+      s.data.dragging = true;
+      s.data.eligibleForClick = false;
+      Fallback(s, PointerPhase::BeginDrag);
+    }
+    if (s.fallbackDragging) Fallback(s, PointerPhase::Drag);
+    return;
+  }
+  GameObject* drag = s.data.pointerDrag.get();
+  if (!drag) return;
+  if (!s.data.dragging && beyond) {
+    s.data.dragging = true;
+    if (s.data.pointerPress.get() != drag) {
+      if (GameObject* press = s.data.pointerPress.get())
+        Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(s.data); });
+      s.data.eligibleForClick = false;
+      s.data.pointerPress.Reset();
+    }
+    Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(s.data); });
+  }
+  if (s.data.dragging && s.data.pointerDrag)
+    Execute<IDragHandler>(s.data.pointerDrag.get(), [&](IDragHandler& h) { h.OnDrag(s.data); });
+}
+
+void PointerUp(State& s, Vector2 pos) {
+  s.pressed = false;
+  s.data.delta = pos - s.data.position;
+  s.data.position = pos;
+  if (!s.uiOwned) {
+    Fallback(s, PointerPhase::Up);
+    if (s.fallbackDragging) {
+      Fallback(s, PointerPhase::EndDrag);
+    } else {
+      s.data.clickCount = 1;
+      Fallback(s, PointerPhase::Click);
+    }
+    s.fallbackDragging = false;
+    return;
+  }
+  if (GameObject* press = s.data.pointerPress.get())
+    Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(s.data); });
+  EventSystem* es = ActiveEventSystem();
+  GameObject* over = es ? UI::RaycastTop(pos) : nullptr;
+  GameObject* click = s.clickHandler.get();
+  if (s.data.eligibleForClick && click && FindHandler<IPointerClickHandler>(over) == click) {
+    s.data.clickCount = 1;
+    Execute<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.OnPointerClick(s.data); });
+  }
+  if (s.data.dragging && s.data.pointerDrag)
+    Execute<IEndDragHandler>(s.data.pointerDrag.get(), [&](IEndDragHandler& h) { h.OnEndDrag(s.data); });
+  s.data.dragging = false;
+  s.uiOwned = false;
+}
+
+void LayoutTree(GameObject* go) {
+  if (!go->activeSelf()) return;
+  for (auto* g : go->GetComponents<HorizontalOrVerticalLayoutGroup>())
+    if (g->enabled()) g->SetLayout();
+  for (Transform* child : go->transform()->children()) LayoutTree(child->gameObject());
+}
+
+// Keeps a top-most canvas's own rectangle in step with the screen, so code reading rect() sees its size.
+void SizeRoot(Canvas* top) {
+  RectTransform* rt = top->gameObject()->rectTransform();
+  if (!rt) return;
+  float sf = top->scaleFactor();
+  Vector2 size = top->size();
+  rt->SetAnchorMin({0, 0});
+  rt->SetAnchorMax({0, 0});
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta(size);
+  rt->SetAnchoredPosition({size.x * sf / 2, size.y * sf / 2});
+  rt->SetLocalScale({sf, sf, 1});
+}
+
+}  // namespace
+}  // namespace ui_detail
+
+using namespace ui_detail;
+
+// ---------------------------------------------------------------------------------------------------------
+// UI
+// ---------------------------------------------------------------------------------------------------------
+
+void UI::Install(Engine& engine) {
+  if (auto s = g_state.lock(); s && s->engine == &engine) return;
+  auto state = std::make_shared<State>();
+  state->engine = &engine;
+  g_state = state;
+  // The hooks own the state (see g_state).
+  state->hooks.push_back(engine.AddHook(FramePhase::PreUpdate, [state] {
+    EnsureOverlay(*state);
+    UI::UpdateLayout();
+    UI::ProcessPointer();
+  }, -100));
+  state->hooks.push_back(engine.AddHook(FramePhase::PostLateUpdate, [state] { UI::UpdateLayout(); }, 100));
+  EnsureOverlay(*state);
+}
+
+std::vector<Canvas*> UI::RootCanvases() {
+  std::vector<Canvas*> out;
+  State* s = Current();
+  if (!s) return out;
+  for (auto& ref : s->canvases)
+    if (Canvas* c = ref.get(); c && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->wakeIndex() < b->wakeIndex();
+  });
+  return out;
+}
+
+void UI::UpdateLayout() {
+  for (Canvas* c : RootCanvases()) {
+    if (TopCanvas(c->gameObject()) != c) continue;
+    SizeRoot(c);
+    LayoutTree(c->gameObject());
+  }
+}
+
+void UI::DrawCanvases(Renderer& renderer) {
+  UpdateLayout();
+  for (Canvas* root : RootCanvases()) {
+    Walk(
+        root,
+        [&](const Node& n) {
+          const Map& m = n.map;
+          float sx = std::sqrt(m.a * m.a + m.c * m.c), sy = std::sqrt(m.b * m.b + m.d * m.d);
+          float angle = std::atan2(m.c, m.a) * 180.0f / 3.14159265358979f;
+          bool hideOwn = false;
+          if (auto* mask = n.go->GetComponent<Mask>(); mask && mask->enabled() && !mask->showMaskGraphic)
+            hideOwn = true;
+          if (!hideOwn && n.alpha > 0) {
+            for (Graphic* g : n.go->GetComponents<Graphic>()) {
+              if (!g->isActiveAndEnabled()) continue;
+              UIDrawContext ctx;
+              ctx.renderer = &renderer;
+              ctx.alpha = n.alpha;
+              ctx.scaleFactor = n.scaleFactor;
+              ctx.angle = angle;
+              Vector2 pivotScreen{n.map.o.x * n.scaleFactor, (n.canvasHeight - n.map.o.y) * n.scaleFactor};
+              float w = n.local.width * sx * n.scaleFactor, h = n.local.height * sy * n.scaleFactor;
+              Vector2 pv{n.local.width != 0 ? -n.local.x / n.local.width : 0.5f,
+                         n.local.height != 0 ? 1.0f + n.local.y / n.local.height : 0.5f};
+              ctx.pivot = pv;
+              ctx.screenRect = Rect(pivotScreen.x - w * pv.x, pivotScreen.y - h * pv.y, w, h);
+              if (n.clip) {
+                Rect c = *n.clip;
+                renderer.PushClip({c.x * n.scaleFactor, (n.canvasHeight - c.yMax()) * n.scaleFactor,
+                                   c.width * n.scaleFactor, c.height * n.scaleFactor});
+              }
+              try {
+                g->Draw(ctx);
+              } catch (const std::exception& ex) {
+                Log::Exception(ex.what());
+              }
+              if (n.clip) renderer.PopClip();
+            }
+          }
+          return true;
+        },
+        [&](const Node&) {});
+  }
+}
+
+std::vector<GameObject*> UI::RaycastAll(Vector2 screenPoint) {
+  std::vector<GameObject*> out;
+  auto roots = RootCanvases();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    Canvas* root = *it;
+    GraphicRaycaster* caster = RaycasterOf(root);
+    if (!caster) continue;
+    Canvas* top = TopCanvas(root->gameObject());
+    float sf = top->scaleFactor();
+    Vector2 size = top->size();
+    Vector2 p{screenPoint.x / sf, size.y - screenPoint.y / sf};
+    std::vector<GameObject*> hits;
+    Walk(
+        root,
+        [&](const Node& n) {
+          if (!n.blocks) return true;  // a child group with ignoreParentGroups may block again
+          for (Graphic* g : n.go->GetComponents<Graphic>()) {
+            if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
+            if (caster->alphaHitThreshold > 0 && g->DrawColor().a * n.alpha < caster->alphaHitThreshold) continue;
+            if (n.Contains(p)) {
+              hits.push_back(n.go);
+              break;
+            }
+          }
+          return true;
+        },
+        [](const Node&) {});
+    out.insert(out.end(), hits.rbegin(), hits.rend());
+  }
+  return out;
+}
+
+GameObject* UI::RaycastTop(Vector2 screenPoint) {
+  auto all = RaycastAll(screenPoint);
+  return all.empty() ? nullptr : all.front();
+}
+
+void UI::ProcessPointer() {
+  State* s = Current();
+  if (!s) return;
+  s->frameText = std::move(s->textQueue);
+  s->textQueue.clear();
+  s->frameTextFrame = Time::frameCount();
+  ScreenPoint mp = Input::MousePosition();
+  Vector2 pos{static_cast<float>(mp.x), static_cast<float>(mp.y)};
+  if (Input::GetMouseButtonDown(0) && !s->pressed) PointerDown(*s, pos);
+  if (s->pressed && !(pos == s->data.position)) PointerMove(*s, pos);
+  if (s->pressed && !Input::GetMouseButton(0)) PointerUp(*s, pos);
+  s->lastPosition = pos;
+}
+
+int UI::AddPointerFallback(PointerFallback fn) {
+  State& s = Require();
+  int id = ++s.nextFallback;
+  s.fallbacks.push_back({id, std::move(fn)});
+  return id;
+}
+
+void UI::RemovePointerFallback(int id) {
+  State* s = Current();
+  if (!s) return;
+  std::erase_if(s->fallbacks, [id](const State::Fallback& f) { return f.id == id; });
+}
+
+void UI::FeedTextInput(std::string_view utf8) { Require().textQueue.append(utf8); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Canvas, scaler
+// ---------------------------------------------------------------------------------------------------------
+
+bool Canvas::isRootCanvas() const {
+  if (overrideSorting) return true;
+  for (const Transform* t = transform()->parent(); t; t = t->parent())
+    if (t->gameObject()->GetComponent<Canvas>()) return false;
+  return true;
+}
+
+Canvas* Canvas::rootCanvas() const {
+  for (const Transform* t = transform(); t; t = t->parent())
+    if (Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) return c;
+  return const_cast<Canvas*>(this);
+}
+
+float Canvas::scaleFactor() const {
+  Canvas* top = TopCanvas(gameObject());
+  if (!top) top = const_cast<Canvas*>(this);
+  auto* scaler = top->GetComponent<CanvasScaler>();
+  if (!scaler || !scaler->enabled()) return 1.0f;
+  return scaler->ComputeScaleFactor(Screen::width(), Screen::height());
+}
+
+Vector2 Canvas::size() const {
+  float sf = scaleFactor();
+  return {static_cast<float>(Screen::width()) / sf, static_cast<float>(Screen::height()) / sf};
+}
+
+void Canvas::Awake() {
+  if (!gameObject()->rectTransform()) gameObject()->AddRectTransform();
+  wake_index_ = NextWakeIndex();
+  UI::Install(Engine::Require());
+}
+
+void Canvas::OnEnable() {
+  State& s = Require();
+  for (auto& r : s.canvases)
+    if (r.get() == this) return;
+  std::erase_if(s.canvases, [](const Ref<Canvas>& r) { return !r; });
+  s.canvases.push_back(this);
+}
+
+void Canvas::OnDisable() {
+  if (State* s = Current()) std::erase_if(s->canvases, [this](const Ref<Canvas>& r) { return !r || r.get() == this; });
+}
+
+float CanvasScaler::ComputeScaleFactor(int screenWidth, int screenHeight) const {
+  float f = 1.0f;
+  switch (uiScaleMode) {
+    case ScaleMode::ConstantPixelSize:
+    case ScaleMode::ConstantPhysicalSize:
+      f = scaleFactor;
+      break;
+    case ScaleMode::ScaleWithScreenSize: {
+      if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
+      float wr = static_cast<float>(screenWidth) / referenceResolution.x;
+      float hr = static_cast<float>(screenHeight) / referenceResolution.y;
+      switch (screenMatchMode) {
+        case ScreenMatchMode::Expand: f = std::min(wr, hr); break;
+        case ScreenMatchMode::Shrink: f = std::max(wr, hr); break;
+        case ScreenMatchMode::MatchWidthOrHeight: {
+          if (wr <= 0 || hr <= 0) return 1.0f;
+          float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+          f = std::pow(2.0f, std::log2(wr) * (1 - m) + std::log2(hr) * m);
+          break;
+        }
+      }
+      break;
+    }
+  }
+  return (std::isfinite(f) && f > 0) ? f : 1.0f;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Event system
+// ---------------------------------------------------------------------------------------------------------
+
+EventSystem* EventSystem::current() {
+  State* s = Current();
+  if (!s) return nullptr;
+  for (auto it = s->eventSystems.rbegin(); it != s->eventSystems.rend(); ++it)
+    if (EventSystem* e = it->get(); e && e->isActiveAndEnabled()) return e;
+  return nullptr;
+}
+
+EventSystem* EventSystem::CreateIfMissing() {
+  if (EventSystem* e = current()) return e;
+  GameObject* go = GameObject::Create("EventSystem");
+  auto* es = go->AddComponent<EventSystem>();
+  go->AddComponent<StandaloneInputModule>()->forceModuleActive = true;
+  return es;
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* object) { selected_ = object; }
+
+bool EventSystem::IsPointerOverGameObject() const {
+  State* s = Current();
+  if (!s) return false;
+  if (s->pressed) return s->uiOwned;
+  ScreenPoint mp = Input::MousePosition();
+  return UI::RaycastTop({static_cast<float>(mp.x), static_cast<float>(mp.y)}) != nullptr;
+}
+
+void EventSystem::Awake() { UI::Install(Engine::Require()); }
+
+void EventSystem::OnEnable() {
+  State& s = Require();
+  std::erase_if(s.eventSystems, [this](const Ref<EventSystem>& r) { return !r || r.get() == this; });
+  s.eventSystems.push_back(this);
+}
+
+void EventSystem::OnDisable() {
+  if (State* s = Current())
+    std::erase_if(s->eventSystems, [this](const Ref<EventSystem>& r) { return !r || r.get() == this; });
+}
+
+void EventSystem::OnDestroy() { OnDisable(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Queries
+// ---------------------------------------------------------------------------------------------------------
+
+std::optional<Rect> CanvasRectOf(const GameObject* object) {
+  if (!object) return std::nullopt;
+  auto n = NodeOf(object);
+  if (!n) return std::nullopt;
+  return n->CanvasBounds();
+}
+
+std::optional<Rect> ScreenRectOf(const GameObject* object) {
+  if (!object) return std::nullopt;
+  auto n = NodeOf(object);
+  if (!n) return std::nullopt;
+  return n->ScreenBounds();
+}
+
+std::optional<Vector2> ScreenCenterOf(const GameObject* object) {
+  auto r = ScreenRectOf(object);
+  if (!r) return std::nullopt;
+  return r->center();
+}
+
+std::optional<std::string> TextOf(const GameObject* object) {
+  if (!object) return std::nullopt;
+  if (auto* t = object->GetComponent<Text>()) return t->text;
+  if (auto* f = object->GetComponent<InputField>()) return f->text();
+  if (auto* t = object->GetComponentInChildren<Text>()) return t->text;
+  return std::nullopt;
+}
+
+}  // namespace lumo

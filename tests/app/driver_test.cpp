@@ -1,0 +1,255 @@
+// End to end: runs the real lumo program and talks to it through the driver protocol.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::Json;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  std::vector<Json> answers;  // every stdout line, parsed
+  bool only_json = true;      // every stdout line was a JSON object
+};
+
+class LumoProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lumo-app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs lumo with `args` (after the program name), feeding `input` on standard input.
+  RunResult Run(std::vector<std::string> args, const std::string& input = "") {
+    RunResult r;
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    fs::path err_file = dir_ / ("stderr-" + std::to_string(runs_++) + ".txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> all = {LUMO_EXECUTABLE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, LUMO_EXECUTABLE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    EXPECT_EQ(rc, 0);
+    // Requests are small; the answers are read after all are written (the pipe holds them).
+    std::size_t written = 0;
+    while (written < input.size()) {
+      ssize_t n = write(in[1], input.data() + written, input.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(err_file);
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    // Standard output is the driver's answers only in driver mode.
+    if (std::find(args.begin(), args.end(), "--drive") == args.end()) return r;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      auto j = lumo::ParseJson(line);
+      if (!j || !j->is_object() || !j->contains("ok")) {
+        r.only_json = false;
+        ADD_FAILURE() << "not a JSON answer on stdout: " << line;
+        continue;
+      }
+      r.answers.push_back(*j);
+    }
+    return r;
+  }
+
+  std::vector<std::string> Drive() { return {"--headless", "--drive", "--data-dir", dir_.string()}; }
+  std::string PrefsText() {
+    std::ifstream f(dir_ / "prefs.json");
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  fs::path dir_;
+  int runs_ = 0;
+};
+
+TEST_F(LumoProgram, StateStepQuitAnswerThreeLines) {
+  RunResult r = Run(Drive(), "{\"cmd\":\"state\"}\n{\"cmd\":\"step\",\"frames\":3}\n{\"cmd\":\"quit\"}\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.answers.size(), 3u) << r.out;
+  const Json& state = r.answers[0];
+  EXPECT_EQ(state["ok"], true);
+  EXPECT_EQ(state["scene"], "InitScene");
+  EXPECT_EQ(state["scenes"], Json::array({"InitScene"}));
+  for (const char* field : {"frame", "time", "unscaled_time", "realtime", "time_scale", "transition"})
+    EXPECT_TRUE(state.contains(field)) << field;
+  EXPECT_EQ(state["transition"], false);
+  EXPECT_EQ(r.answers[1]["frame"], 3);
+  EXPECT_NEAR(r.answers[1]["realtime"].get<double>(), 3.0 / 60.0, 1e-9);
+  EXPECT_EQ(r.answers[2]["ok"], true);
+  EXPECT_NE(r.err.find("Boot: InitScene"), std::string::npos);  // the log went to stderr, not stdout
+}
+
+TEST_F(LumoProgram, DriverCommandsEndToEnd) {
+  const std::string session =
+      "{\"cmd\":\"find\",\"path\":\"Boot\"}\n"                          // 0
+      "{\"cmd\":\"find\",\"path\":\"Nobody/Here\"}\n"                   // 1
+      "{\"cmd\":\"tree\"}\n"                                            // 2
+      "{\"cmd\":\"key\",\"key\":\"Escape\"}\n"                          // 3
+      "{\"cmd\":\"key\",\"key\":\"Hyper\"}\n"                           // 4
+      "{\"cmd\":\"set_pref\",\"key\":\"LEVEL\",\"int\":3}\n"            // 5
+      "{\"cmd\":\"set_pref\",\"key\":\"KeloMainVolume\",\"float\":0.5}\n"  // 6
+      "{\"cmd\":\"set_pref\",\"key\":\"Name\",\"string\":\"Lumo\"}\n"   // 7
+      "{\"cmd\":\"set_pref\",\"key\":\"Bad\",\"int\":1.5}\n"            // 8
+      "{\"cmd\":\"prefs\"}\n"                                           // 9
+      "this is not json\n"                                              // 10
+      "\n"                                                              // (blank: skipped)
+      "{\"cmd\":\"fly\",\"id\":7}\n"                                    // 11
+      "[1,2]\n"                                                         // 12
+      "{\"cmd\":\"log\",\"since\":0}\n"                                 // 13
+      "{\"cmd\":\"wait_until\",\"log\":\"Boot: InitScene\"}\n"          // 14
+      "{\"cmd\":\"wait_until\",\"object\":\"Boot\",\"active\":false,\"timeout\":0.1}\n"  // 15
+      "{\"cmd\":\"sounds\"}\n"                                          // 16
+      "{\"cmd\":\"screenshot\",\"file\":\"x.png\"}\n"                   // 17
+      "{\"cmd\":\"app\",\"pause\":true}\n"                              // 18
+      "{\"cmd\":\"wait\",\"seconds\":0.5}\n"                            // 19
+      "{\"cmd\":\"tap\",\"at\":[10,20]}\n"                              // 20
+      "{\"cmd\":\"delete_prefs\"}\n"                                    // 21
+      "{\"cmd\":\"set_pref\",\"key\":\"LEVEL\",\"int\":4}\n"            // 22
+      "{\"cmd\":\"quit\"}\n"                                            // 23
+      "{\"cmd\":\"state\"}\n";                                          // after quit: not read
+  RunResult r = Run(Drive(), session);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.only_json);
+  ASSERT_EQ(r.answers.size(), 24u) << r.out;
+  const auto& a = r.answers;
+
+  EXPECT_EQ(a[0]["found"], true);
+  EXPECT_EQ(a[0]["active"], true);
+  EXPECT_EQ(a[0]["active_in_hierarchy"], true);
+  EXPECT_EQ(a[0]["position"], Json::array({0, 0, 0}));
+  EXPECT_NE(std::find(a[0]["components"].begin(), a[0]["components"].end(), "Boot"), a[0]["components"].end());
+  EXPECT_TRUE(a[0]["screen"].is_null());  // nothing draws it yet
+  EXPECT_EQ(a[1]["ok"], true);
+  EXPECT_EQ(a[1]["found"], false);
+
+  ASSERT_EQ(a[2]["scenes"].size(), 1u);
+  EXPECT_EQ(a[2]["scenes"][0]["name"], "InitScene");
+  EXPECT_EQ(a[2]["scenes"][0]["objects"][0]["name"], "Boot");
+  EXPECT_TRUE(a[2]["scenes"][0]["objects"][0]["children"].is_array());
+
+  EXPECT_EQ(a[3]["ok"], true);
+  EXPECT_EQ(a[3]["frame"], 2);  // down in one frame, up in the next
+  EXPECT_EQ(a[4]["ok"], false);
+
+  for (int i : {5, 6, 7}) EXPECT_EQ(a[i]["ok"], true) << i;
+  EXPECT_EQ(a[8]["ok"], false);
+  EXPECT_EQ(a[9]["prefs"], Json::parse(R"({"LEVEL":{"int":3},"KeloMainVolume":{"float":0.5},"Name":{"string":"Lumo"}})"));
+
+  for (int i : {10, 11, 12}) {
+    EXPECT_EQ(a[i]["ok"], false) << i;
+    EXPECT_TRUE(a[i]["error"].is_string()) << i;
+  }
+  EXPECT_EQ(a[11]["id"], 7);
+
+  bool boot_line = false;
+  for (const auto& line : a[13]["lines"]) {
+    EXPECT_TRUE(line.contains("i") && line.contains("type") && line.contains("text"));
+    boot_line |= line["text"] == "Boot: InitScene";
+  }
+  EXPECT_TRUE(boot_line);
+  EXPECT_EQ(a[13]["next"], a[13]["lines"].size());
+
+  EXPECT_EQ(a[14]["ok"], true);
+  EXPECT_EQ(a[14]["waited"], 0.0);
+  EXPECT_EQ(a[15]["ok"], false);
+  EXPECT_NEAR(a[15]["waited"].get<double>(), 0.1, 1.0 / 60);
+
+  EXPECT_EQ(a[16]["sounds"], Json::array());
+  EXPECT_EQ(a[17]["ok"], false);
+  EXPECT_EQ(a[18]["paused"], true);
+  EXPECT_EQ(a[19]["frame"].get<long long>() - a[18]["frame"].get<long long>(), 30);
+  EXPECT_EQ(a[20]["pointer"], Json::array({10, 20}));
+  EXPECT_EQ(a[23]["ok"], true);
+
+  // Preferences are on disk after quit: the delete took everything before the last write.
+  auto prefs = lumo::ParseJson(PrefsText());
+  ASSERT_TRUE(prefs) << PrefsText();
+  EXPECT_EQ((*prefs)["prefs"], Json::parse(R"({"LEVEL":{"int":4}})"));
+}
+
+TEST_F(LumoProgram, EndOfInputQuitsAndPreferencesCarryOver) {
+  RunResult first = Run(Drive(), "{\"cmd\":\"set_pref\",\"key\":\"WIN\",\"int\":1}\n");
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  RunResult second = Run(Drive(), "{\"cmd\":\"prefs\"}\n");
+  ASSERT_EQ(second.answers.size(), 1u);
+  EXPECT_EQ(second.answers[0]["prefs"]["WIN"]["int"], 1);
+}
+
+TEST_F(LumoProgram, SameSeedAndCommandsGiveTheSameAnswers) {
+  const std::string session =
+      "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"tap\",\"at\":[5,5]}\n{\"cmd\":\"tree\"}\n"
+      "{\"cmd\":\"log\"}\n{\"cmd\":\"quit\"}\n";
+  auto args = Drive();
+  args.insert(args.end(), {"--seed", "42"});
+  RunResult one = Run(args, session);
+  RunResult two = Run(args, session);
+  ASSERT_EQ(one.answers.size(), 5u);
+  EXPECT_EQ(one.out, two.out);
+}
+
+TEST_F(LumoProgram, TimedRunsExitCleanlyAndBadFlagsFail) {
+  RunResult seconds = Run({"--headless", "--seconds", "2", "--data-dir", dir_.string()});
+  EXPECT_EQ(seconds.exit_code, 0) << seconds.err;
+  EXPECT_TRUE(fs::exists(dir_ / "prefs.json"));  // written at quit
+  EXPECT_EQ(seconds.out, "");
+  RunResult autoplay = Run({"--headless", "--frames", "1", "--autoplay", "--data-dir", dir_.string()});
+  EXPECT_EQ(autoplay.exit_code, 0);
+  EXPECT_EQ(autoplay.out, "autoplay: not available yet\n");
+
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--headless", "--size", "big"},
+                                       {"--headless", "--lang", "Klingon"},
+                                       {"--headless", "--frames", "1", "--seconds", "1"},
+                                       {"--no-such-flag"}}) {
+    bad.insert(bad.end(), {"--data-dir", dir_.string()});
+    RunResult r = Run(bad);
+    EXPECT_NE(r.exit_code, 0) << bad[1];
+    EXPECT_EQ(r.out.find("Boot"), std::string::npos);
+  }
+}
+
+}  // namespace

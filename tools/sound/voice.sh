@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Speaks one phrase with espeak-ng and writes it as a 48 kHz mono OGG Vorbis file at the voice level.
+#   voice.sh <speakers.txt> <languages.txt> <Language> <phrase.txt> <out.ogg>
+# The phrase file holds the words (UTF-8), optionally after a first line "speaker: <name>".
+set -euo pipefail
+speakers=$1 languages=$2 language=$3 phrase=$4 out=$5
+
+lookup() {  # <table> <key>: the rest of the key's line, comments and blank lines skipped
+  awk -v k="$2" '!/^[[:space:]]*(#|$)/ && $1 == k { $1 = ""; sub(/^ +/, ""); print; exit }' "$1"
+}
+
+voice=$(lookup "$languages" "$language")
+[ -n "$voice" ] || { echo "voice.sh: no espeak-ng voice for language \"$language\" in $languages" >&2; exit 1; }
+speaker=Lumo
+first=$(head -n 1 "$phrase")
+if [[ $first =~ ^speaker:[[:space:]]*([^[:space:]]+) ]]; then speaker=${BASH_REMATCH[1]}; fi
+read -r variant speed pitch <<<"$(lookup "$speakers" "$speaker")"
+[ -n "${pitch:-}" ] || { echo "voice.sh: unknown speaker \"$speaker\" in $speakers" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+grep -v '^speaker:' "$phrase" > "$tmp/text.txt"
+[ -s "$tmp/text.txt" ] || { echo "voice.sh: $phrase has no words" >&2; exit 1; }
+espeak-ng -b 1 -v "$voice+$variant" -s "$speed" -p "$pitch" -f "$tmp/text.txt" -w "$tmp/raw.wav"
+# A gentle high-pass takes the rumble out; a little silence around the words keeps them from clipping in.
+sox "$tmp/raw.wav" -r 48000 -c 1 -e floating-point "$tmp/mid.wav" gain -6 highpass 90 pad 0.03 0.08
+# Voice sits above the music: RMS about -16 dB, peaks no higher than -1 dB.
+read -r rms peak < <(sox "$tmp/mid.wav" -n stat 2>&1 |
+  awk '/^RMS +amplitude/ {r=$3} /^Maximum amplitude/ {p=$3} /^Minimum amplitude/ {m=-$3} END {if (m > p) p = m; print r, p}')
+gain=$(awk -v r="$rms" -v p="$peak" 'BEGIN { g = (r > 0) ? 0.1585 / r : 1; if (p > 0 && g * p > 0.891) g = 0.891 / p; printf "%.4f", g }')
+mkdir -p "$(dirname "$out")"
+sox "$tmp/mid.wav" -C 4 "$tmp/out.ogg" vol "$gain"
+mv "$tmp/out.ogg" "$out"

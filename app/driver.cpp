@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
+#include "platform/render.h"
 
 namespace app {
 namespace {
@@ -191,7 +192,7 @@ Json Driver::State() {
           {"paused", runner_.engine().Paused()},
           {"focused", runner_.engine().Focused()},
           {"pointer", {pointer.x, pointer.y}},
-          {"screen_size", {runner_.options().width, runner_.options().height}}};
+          {"screen_size", {lumo::Screen::width(), lumo::Screen::height()}}};
 }
 
 Json Driver::WaitUntil(const Json& request) {

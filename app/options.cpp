@@ -39,6 +39,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   cli.add_option("--log-file", o.log_file, "Also append the log to FILE");
   cli.add_flag("--autoplay", o.autoplay, "Let the bot play the game through");
   cli.add_option("--audio-out", o.audio_out, "Write the mixed sound to FILE");
+  cli.add_option("--scene", o.scene, "Start directly in the scene NAME (e.g. TestCard)");
   frames_opt->excludes(seconds_opt);
   drive_opt->excludes(frames_opt)->excludes(seconds_opt);
   try {

@@ -24,6 +24,7 @@ struct Options {
   std::string log_file;
   bool autoplay = false;
   std::string audio_out;             // write the mixed sound to this file (audio kind)
+  std::string scene;                 // start in this scene instead of the boot scene's hand-over
 };
 
 // Result of parsing: the options, or an exit code (0 for --help) to leave with at once.

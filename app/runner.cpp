@@ -1,21 +1,28 @@
 #include "app/runner.h"
 
-#include <chrono>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <random>
-#include <thread>
+#include <stdexcept>
 
 #include <unistd.h>
 
 #include "app/driver.h"
-#include "game/core/game.h"
+#include "app/window_backend.h"
+#include "framework/audio/audio_runtime.h"
+#include "framework/localization/init_localization.h"
+#include "game/boot/game.h"
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
 
 namespace app {
 namespace {
@@ -26,31 +33,39 @@ void OnSignal(int) { g_signalled = 1; }
 
 class HeadlessBackend final : public FrameBackend {};
 
-// Until the window arrives, the desktop runs the headless frame and sleeps to the frame time.
-class PacedBackend final : public FrameBackend {
- public:
-  void AfterFrame(double frame_seconds) override {
-    using Clock = std::chrono::steady_clock;
-    auto now = Clock::now();
-    if (next_ == Clock::time_point{} || now - next_ > std::chrono::milliseconds(250)) next_ = now;  // resync after a stall
-    next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame_seconds));
-    std::this_thread::sleep_until(next_);
+// Where an object with a sprite renderer is on the screen: its world box seen through the main camera (the
+// first camera when none is tagged), in pixels from the top left. None while it is not drawn.
+std::optional<std::array<double, 4>> SpriteScreenRect(const lumo::GameObject& object) {
+  auto* sprite = object.GetComponent<lumo::SpriteRenderer>();
+  if (!sprite || !sprite->sprite || !sprite->enabled() || !object.activeInHierarchy()) return std::nullopt;
+  lumo::Camera* camera = lumo::Camera::main();
+  if (!camera) {
+    auto cameras = lumo::Camera::allCameras();
+    if (cameras.empty()) return std::nullopt;
+    camera = cameras.front();
   }
+  const lumo::Bounds box = sprite->bounds();
+  const lumo::Vector3 a = camera->WorldToScreenPoint(box.min());
+  const lumo::Vector3 b = camera->WorldToScreenPoint(box.max());
+  return std::array<double, 4>{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
 
- private:
-  std::chrono::steady_clock::time_point next_{};
-};
+std::optional<std::array<double, 4>> UiScreenRect(const lumo::GameObject& object) {
+  auto rect = lumo::ScreenRectOf(&object);
+  if (!rect) return std::nullopt;
+  return std::array<double, 4>{rect->x, rect->y, rect->width, rect->height};
+}
 
 }  // namespace
-
-std::unique_ptr<FrameBackend> MakeFrameBackend(const Options& options) {
-  if (options.headless) return std::make_unique<HeadlessBackend>();
-  return std::make_unique<PacedBackend>();
-}
 
 Runner::Runner(Options options) : options_(std::move(options)) {}
 
 Runner::~Runner() {
+  lumo::DriverProbes::RemoveCommand("screenshot");
+  lumo::DriverProbes::RemoveCommand("window");
+  // The drawing goes before the engine it hooks into.
+  backend_.reset();
+  render_.reset();
   if (answers_) std::fclose(answers_);
 }
 
@@ -80,6 +95,8 @@ bool Runner::Start() {
       return false;
     }
     lumo::Application::SetSystemLanguage(*language);
+    // A forced language also beats the player's stored choice.
+    kelo::InitLocalization::SetForcedLanguage(options_.lang);
   }
 
   // Headless runs are reproducible by default; a desktop run gets a fresh seed unless one is given.
@@ -88,8 +105,12 @@ bool Runner::Start() {
   engine_options.frameRate = options_.fps;
   engine_options.seed = seed;
   engine_ = std::make_unique<lumo::Engine>(engine_options);
-  backend_ = MakeFrameBackend(options_);
+  if (!OpenDrawing()) return false;
   engine_->AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  lumo::InstallTweens(*engine_);
+  RegisterDriverSeams();
+  kelo::AudioRuntime::Install(*engine_, {options_.headless ? lumo::AudioOutput::Headless : lumo::AudioOutput::Device,
+                                         options_.audio_out});
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -100,9 +121,78 @@ bool Runner::Start() {
   if (options_.autoplay) std::printf("autoplay: not available yet\n");
   std::fflush(stdout);
 
+  // --scene: the named scene replaces the boot scene right after it is built, before the game's own
+  // start-up functions run (so the boot scene's hand-over to the first scene sees it is not in charge).
+  if (!options_.scene.empty()) {
+    engine_->AddStartup(lumo::StartupPhase::AfterSceneLoad, "Runner.StartScene",
+                        [name = options_.scene] { lumo::SceneManager::LoadScene(name); });
+  }
   game::RegisterGame(*engine_);
+  if (!options_.scene.empty() && !lumo::SceneManager::CanLoad(options_.scene)) {
+    std::fprintf(stderr, "lumo: --scene: no scene \"%s\" in the build\n", options_.scene.c_str());
+    return false;
+  }
   engine_->Boot();
   return true;
+}
+
+bool Runner::OpenDrawing() {
+  lumo::RendererOptions drawing;
+  drawing.width = options_.width;
+  drawing.height = options_.height;
+  drawing.output = options_.headless ? lumo::RenderOutput::Offscreen : lumo::RenderOutput::Window;
+  try {
+    render_ = std::make_unique<lumo::RenderSystem>(*engine_, drawing);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lumo: %s%s\n", e.what(), options_.headless ? "" : " (use --headless without a display)");
+    return false;
+  }
+  if (options_.headless) {
+    // See "Drawing" in runner.h: headless frames are drawn only for screenshots.
+    render_->SetSchedule(lumo::RenderSchedule::OnRequest);
+    backend_ = std::make_unique<HeadlessBackend>();
+  } else {
+    auto window = std::make_unique<WindowBackend>(*engine_, render_->renderer());
+    window_ = window.get();
+    if (options_.fullscreen) window_->SetMode(WindowMode::Fullscreen);
+    backend_ = std::move(window);
+  }
+  return true;
+}
+
+void Runner::RegisterDriverSeams() {
+  lumo::DriverProbes::SetCommand("screenshot", [this](const lumo::Json& request) { return Screenshot(request); });
+  lumo::DriverProbes::SetCommand("window", [this](const lumo::Json&) { return WindowState(); });
+  // UI rectangles first: an object under a canvas is placed by its rectangle, whatever else it has.
+  lumo::DriverProbes::AddScreenRectProbe(UiScreenRect);
+  lumo::DriverProbes::AddScreenRectProbe(SpriteScreenRect);
+  lumo::DriverProbes::AddTextProbe([](const lumo::GameObject& object) { return lumo::TextOf(&object); });
+}
+
+lumo::Json Runner::Screenshot(const lumo::Json& request) {
+  if (!request.contains("file") || !request["file"].is_string() || request["file"].get<std::string>().empty())
+    throw std::runtime_error("screenshot needs \"file\" (a path)");
+  const std::string file = request["file"].get<std::string>();
+  lumo::Renderer& renderer = render_->renderer();
+  // Shared with the request: should the frame fail before presenting, the request outlives this call.
+  auto png = std::make_shared<std::vector<std::uint8_t>>();
+  renderer.RequestScreenshot([png](std::vector<std::uint8_t> bytes) { *png = std::move(bytes); });
+  render_->RenderFrame();
+  if (png->empty()) throw std::runtime_error("the frame could not be captured (see the log)");
+  if (auto written = lumo::Files::WriteBytes(file, *png); !written) throw std::runtime_error(written.error);
+  lumo::Log::Info("Screenshot " + file);
+  return {{"file", file}, {"width", renderer.width()}, {"height", renderer.height()}};
+}
+
+lumo::Json Runner::WindowState() {
+  int x = 0, y = 0, width = lumo::Screen::width(), height = lumo::Screen::height();
+  if (window_) window_->Placement(x, y, width, height);
+  return {{"headless", window_ == nullptr},
+          {"x", x},
+          {"y", y},
+          {"width", width},
+          {"height", height},
+          {"fullscreen", window_ && window_->mode() == WindowMode::Fullscreen}};
 }
 
 void Runner::StepFrame() {

@@ -1,8 +1,14 @@
-// The running program: owns the engine, the options and the frame loop.
+// The running program: owns the engine, the drawing, the options and the frame loop.
 //
 // Sections
-//   1. Frame back-ends - what paces frames and feeds real events (headless; paced desktop until the window).
-//   2. Runner          - start-up, one frame, running for a while, quitting as the app would.
+//   1. Frame back-ends - what paces frames and feeds real events (headless, or the desktop window).
+//   2. Runner          - start-up, one frame, running for a while, screenshots, quitting as the app would.
+//
+// Drawing. In a window every frame is drawn and shown. Headless, the same drawing goes to an off-screen
+// software surface at --size, but only when a screenshot is asked for (the driver's "screenshot"): a full
+// 1920x1080 software frame costs 25-40 ms, which would make simulated minutes take real minutes. Everything
+// else (layout, input, raycasts, the driver's screen rectangles) works from the scene alone and needs no
+// drawn frame, so what a screenshot shows is exactly the state after the last frame.
 #pragma once
 
 #include <cstdio>
@@ -10,16 +16,23 @@
 
 #include "app/options.h"
 #include "platform/engine.h"
+#include "platform/json.h"
+
+namespace lumo {
+class RenderSystem;
+}
 
 namespace app {
+
+class WindowBackend;
 
 // ---------------------------------------------------------------------------------------------------------
 // 1. Frame back-ends
 // ---------------------------------------------------------------------------------------------------------
 
-// What surrounds each frame on a platform: real events in before it, presentation and pacing after it.
-// Headless runs as fast as it can; the desktop one sleeps to the frame time. The window back-end of the
-// rendering kind plugs in here (it feeds lumo::Input and asks to quit when the window closes).
+// What surrounds each frame on a platform: real events in before it, pacing after it. Headless runs as fast
+// as it can; the window one (app/window_backend.h) feeds lumo::Input from SDL's events, sleeps to the frame
+// time and asks to quit when the window closes.
 class FrameBackend {
  public:
   virtual ~FrameBackend() = default;
@@ -31,8 +44,6 @@ class FrameBackend {
   virtual bool CloseRequested() { return false; }
 };
 
-// The choice of back-end for the options.
-std::unique_ptr<FrameBackend> MakeFrameBackend(const Options& options);
 
 // ---------------------------------------------------------------------------------------------------------
 // 2. Runner
@@ -43,8 +54,9 @@ class Runner {
   explicit Runner(Options options);
   ~Runner();
 
-  // Sets up the services from the options, registers the game and boots "InitScene".
-  // False (with a message on standard error) when the options cannot be honoured.
+  // Sets up the services from the options, opens the drawing (a window, or the off-screen surface),
+  // registers the game and boots "InitScene" (then goes to --scene at once when given).
+  // False (with a message on standard error) when the options cannot be honoured (no display, unknown scene).
   bool Start();
   // Runs as the options say (frames, seconds, the driver, or until asked to quit); the exit code.
   int Run();
@@ -57,14 +69,25 @@ class Runner {
   void Quit();
   bool HasQuit() const { return quit_done_; }
 
+  // Draws the current state now and writes it as a PNG file (atomically); the driver's "screenshot":
+  // {"file": F} -> {"file": F, "width": W, "height": H}. Throws std::runtime_error on failure.
+  lumo::Json Screenshot(const lumo::Json& request);
+  // The driver's "window": {"headless", "x", "y", "width", "height", "fullscreen"} (desktop pixels).
+  lumo::Json WindowState();
+
   const Options& options() const { return options_; }
   lumo::Engine& engine() { return *engine_; }
   double FrameSeconds() const { return 1.0 / options_.fps; }
 
  private:
+  bool OpenDrawing();
+  void RegisterDriverSeams();
+
   Options options_;
   std::unique_ptr<lumo::Engine> engine_;
+  std::unique_ptr<lumo::RenderSystem> render_;
   std::unique_ptr<FrameBackend> backend_;
+  WindowBackend* window_ = nullptr;  // backend_ when it is the window's
   bool quit_done_ = false;
   std::FILE* answers_ = nullptr;  // the real standard output, in driver mode
 };

@@ -384,6 +384,14 @@ class SpriteRenderer : public Behaviour {
 // 9. Render system
 // ---------------------------------------------------------------------------------------------------------
 
+// When a render system draws. A window shows every frame. Off screen a frame is only looked at when someone
+// asks for it (a screenshot), and the software renderer spends tens of milliseconds on a full-size frame, so
+// headless runs draw on request and keep their simulated frames cheap.
+enum class RenderSchedule {
+  EveryFrame,  // at the engine's Render hook, each frame
+  OnRequest,   // only when RenderFrame() is called
+};
+
 // Draws an engine's frames. At the engine's Render hook it clears with the first camera's colour (black
 // without a camera), draws for each camera (rising depth) the sprites of the loaded scenes in draw order,
 // then calls the overlay drawers in rising order (the UI draws its canvases there, above the world),
@@ -410,8 +418,11 @@ class RenderSystem {
   int AddOverlay(OverlayDrawer draw, int order = 0);
   void RemoveOverlay(int id);
 
-  // Draws and presents one frame now (the Render hook calls this).
+  // Draws and presents one frame now (the Render hook calls this while the schedule is EveryFrame).
   void RenderFrame();
+  // When frames are drawn (EveryFrame unless set).
+  RenderSchedule schedule() const { return schedule_; }
+  void SetSchedule(RenderSchedule schedule) { schedule_ = schedule; }
   // The sprite renderers drawn by the last frame, in draw order (tests and tools).
   const std::vector<SpriteRenderer*>& lastDrawn() const { return last_drawn_; }
 
@@ -429,6 +440,7 @@ class RenderSystem {
   std::unique_ptr<Renderer> owned_;
   Renderer* renderer_ = nullptr;
   int hook_ = 0;
+  RenderSchedule schedule_ = RenderSchedule::EveryFrame;
   int next_overlay_ = 1;
   std::vector<Overlay> overlays_;
   std::vector<SpriteRenderer*> last_drawn_;

@@ -316,6 +316,9 @@ class Text : public Graphic {
   const Renderer::TextLayout& lastLayout() const { return last_layout_; }
 
   void Draw(const UIDrawContext& ctx) override;
+  // The unwrapped size of the text at fontSize, measured with the current render system's renderer
+  // (zero without one).
+  Vector2 PreferredSize() const override;
 
  private:
   Renderer::TextStyle StyleFor(float scaleFactor) const;
@@ -893,17 +896,20 @@ class Animator : public Behaviour {
  private:
   struct Param {
     std::string name;
-    int value = 0;  // bools and triggers: 0/1
+    int value = 0;         // bools and triggers: 0/1
+    bool trigger = false;  // set by SetTrigger: consumed by the transition that reads it
   };
   Param* FindParam(std::string_view name);
   const Param* FindParam(std::string_view name) const;
-  void Enter(const std::string& state, double time);
+  void Enter(const std::string& state, double normalized);
+  void EnterDefault();
   void Sample();
   bool TryTransitions();
   const AnimatorClip* CurrentClip() const;
   std::vector<Param> params_;
   std::string state_;
   double time_ = 0.0;
+  bool ended_ = false;  // the current state's clip reached its end
   bool was_disabled_ = false;
 };
 

@@ -11,7 +11,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin espeak-ng sox
-  xvfb xauth
+  xvfb xauth libxtst-dev
   clang libclang-rt-14-dev
 )
 

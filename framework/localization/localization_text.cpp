@@ -126,18 +126,6 @@ std::string_view TextFormatExtension(TextFormat format) {
   }
 }
 
-std::string TextFormatName(TextFormat format) {
-  switch (format) {
-    case TextFormat::none: return "none";
-    case TextFormat::JsonSingleRoot: return "JsonSingleRoot";
-    case TextFormat::XmlSingleRoot: return "XmlSingleRoot";
-    case TextFormat::Obsolete: return "Obsolete";
-    case TextFormat::JsonSeveralRoot: return "JsonSeveralRoot";
-    case TextFormat::XmlSeveralRoot: return "XmlSeveralRoot";
-  }
-  return std::to_string(static_cast<unsigned>(format));
-}
-
 const LocalTextData* LocalizationText::Find(std::string_view key) const {
   for (const LocalTextData& entry : data) {
     if (entry.key == key) return &entry;
@@ -160,7 +148,10 @@ TextParseResult LocalizationText::Parse(std::string_view content, TextFormat for
     case TextFormat::XmlSingleRoot:
     case TextFormat::XmlSeveralRoot: return ParseXml(content);
     case TextFormat::Obsolete: return ParseCsv(content, lang_key);
-    default: return Fail("no text table format " + TextFormatName(format));
+    default:
+      // Spelled out here rather than through the settings record's names, so the readers stay free of it.
+      return Fail("no text table format " +
+                  (format == TextFormat::none ? std::string("none") : std::to_string(static_cast<unsigned>(format))));
   }
 }
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/foundation/kelo_settings.h"
 #include "framework/localization/local_text_data.h"
 
 namespace kelo {
@@ -30,22 +31,11 @@ namespace kelo {
 // 1. Formats
 // ---------------------------------------------------------------------------------------------------------
 
-// Form of a project's text tables. The two JSON values are read alike, and so are the two XML values;
-// `Obsolete` is the comma-separated form; `none` means the project has no text tables.
-enum class TextFormat : std::uint8_t {
-  none = 0,
-  JsonSingleRoot = 1,
-  XmlSingleRoot = 2,
-  Obsolete = 3,
-  JsonSeveralRoot = 4,
-  XmlSeveralRoot = 5,
-};
+// TextFormat and TextFormatName live with the project settings record (kelo_settings.h), which stores
+// the project's format; this header adds the file extension.
 
 // ".json" for the JSON forms, ".xml" for the XML forms, "" for every other value.
 std::string_view TextFormatExtension(TextFormat format);
-
-// Member name ("JsonSingleRoot", ...); a value without a member prints as its decimal number.
-std::string TextFormatName(TextFormat format);
 
 // ---------------------------------------------------------------------------------------------------------
 // 2. Table

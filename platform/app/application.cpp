@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/text.h"
 #include "platform/app.h"
 #include "platform/files.h"
 
@@ -53,14 +54,6 @@ constexpr RuntimePlatform kPlatforms[] = {RuntimePlatform::OSXEditor,     Runtim
                                           RuntimePlatform::IPhonePlayer,  RuntimePlatform::Android,
                                           RuntimePlatform::LinuxPlayer,   RuntimePlatform::LinuxEditor};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 struct AppState {
   std::mutex mutex;
@@ -158,7 +151,7 @@ std::string_view SystemLanguageName(SystemLanguage language) {
 
 std::optional<SystemLanguage> SystemLanguageFromName(std::string_view name) {
   for (std::size_t i = 0; i < kLanguageNames.size(); ++i)
-    if (SameFolded(kLanguageNames[i], name)) return static_cast<SystemLanguage>(i);
+    if (EqualsIgnoreCase(kLanguageNames[i], name)) return static_cast<SystemLanguage>(i);
   return std::nullopt;
 }
 
@@ -168,14 +161,14 @@ SystemLanguage SystemLanguageFromLocale(std::string_view locale) {
   if (base == "C" || base == "POSIX") return SystemLanguage::English;
   std::string_view code = base.substr(0, base.find_first_of("_-"));
   std::string_view country = code.size() < base.size() ? base.substr(code.size() + 1) : std::string_view();
-  if (SameFolded(code, "zh")) {
-    if (SameFolded(country, "TW") || SameFolded(country, "HK") || SameFolded(country, "MO") ||
-        SameFolded(country, "Hant"))
+  if (EqualsIgnoreCase(code, "zh")) {
+    if (EqualsIgnoreCase(country, "TW") || EqualsIgnoreCase(country, "HK") || EqualsIgnoreCase(country, "MO") ||
+        EqualsIgnoreCase(country, "Hant"))
       return SystemLanguage::ChineseTraditional;
     return SystemLanguage::ChineseSimplified;
   }
   for (const auto& entry : kCodes)
-    if (SameFolded(entry.code, code)) return entry.language;
+    if (EqualsIgnoreCase(entry.code, code)) return entry.language;
   return SystemLanguage::Unknown;
 }
 

@@ -1,6 +1,8 @@
 // Internal state of an Engine, shared by the sources of this folder. Not part of the public header.
 #pragma once
 
+#include "platform/text.h"
+
 #include <deque>
 #include <map>
 #include <mutex>
@@ -196,7 +198,5 @@ struct Engine::Impl {
 
 // Lower-case copy (ASCII folding only).
 std::string FoldCase(std::string_view s);
-// Equality ignoring ASCII case.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace lumo

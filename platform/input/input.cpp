@@ -1,3 +1,4 @@
+#include "platform/text.h"
 #include "platform/input.h"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ constexpr std::string_view kNames[] = {
 constexpr std::size_t kKeyCount = std::size(kNames);
 static_assert(static_cast<std::size_t>(KeyCode::F12) + 1 == kKeyCount, "every key has a name");
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 // Buttons live after the keys in one table of states, so keys and buttons share the frame logic.
 constexpr std::size_t kSlots = kKeyCount + kPointerButtons;
@@ -80,9 +73,9 @@ std::optional<KeyCode> KeyFromName(std::string_view name) {
                                 {"Up", KeyCode::UpArrow},   {"Down", KeyCode::DownArrow},
                                 {"Left", KeyCode::LeftArrow}, {"Right", KeyCode::RightArrow}};
   for (const auto& a : kAliases)
-    if (SameFolded(a.name, name)) return a.key;
+    if (EqualsIgnoreCase(a.name, name)) return a.key;
   for (std::size_t i = 1; i < kKeyCount; ++i)
-    if (SameFolded(kNames[i], name)) return static_cast<KeyCode>(i);
+    if (EqualsIgnoreCase(kNames[i], name)) return static_cast<KeyCode>(i);
   return std::nullopt;
 }
 

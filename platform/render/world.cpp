@@ -218,13 +218,17 @@ Bounds SpriteRenderer::bounds() const {
 // ---------------------------------------------------------------------------------------------------------
 
 RenderSystem::RenderSystem(Engine& engine, Renderer& renderer) : engine_(engine), renderer_(&renderer) {
-  hook_ = engine_.AddHook(FramePhase::Render, [this] { RenderFrame(); });
+  hook_ = engine_.AddHook(FramePhase::Render, [this] {
+    if (schedule_ == RenderSchedule::EveryFrame) RenderFrame();
+  });
   live_systems().push_back(this);
 }
 
 RenderSystem::RenderSystem(Engine& engine, const RendererOptions& options)
     : engine_(engine), owned_(std::make_unique<Renderer>(options)), renderer_(owned_.get()) {
-  hook_ = engine_.AddHook(FramePhase::Render, [this] { RenderFrame(); });
+  hook_ = engine_.AddHook(FramePhase::Render, [this] {
+    if (schedule_ == RenderSchedule::EveryFrame) RenderFrame();
+  });
   live_systems().push_back(this);
 }
 

@@ -23,7 +23,9 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 float ZAngle(const Transform* t) {
-  float z = t->localRotation().eulerAngles().z;
+  Quaternion q = t->localRotation();
+  if (q.x == 0 && q.y == 0 && q.z == 0) return 0;  // the common case: no turn, no trigonometry
+  float z = q.eulerAngles().z;
   return z > 180.0f ? z - 360.0f : z;
 }
 }  // namespace
@@ -118,8 +120,9 @@ Node ChildNode(const Node& parent, GameObject* child) {
     pivotPos = {lp.x, lp.y};
   }
   n.local = Rect(-size.x * pivot.x, -size.y * pivot.y, size.x, size.y);
-  float rad = ZAngle(t) * 3.14159265358979f / 180.0f;
-  float cs = std::cos(rad), sn = std::sin(rad);
+  float angle = ZAngle(t);
+  float rad = angle * 3.14159265358979f / 180.0f;
+  float cs = angle == 0 ? 1.0f : std::cos(rad), sn = angle == 0 ? 0.0f : std::sin(rad);
   Vector3 s = t->localScale();
   // child M = parent M * R * S
   float ra = cs * s.x, rb = -sn * s.y, rc = sn * s.x, rd = cs * s.y;
@@ -254,6 +257,8 @@ void PointerDown(State& s, Vector2 pos) {
   GameObject* hit = es ? UI::RaycastTop(pos) : nullptr;
   s.uiOwned = hit != nullptr;
   if (!s.uiOwned) {
+    // A press on empty space clears the selection (it ends an input field's edit).
+    if (es) es->SetSelectedGameObject(nullptr);
     Fallback(s, PointerPhase::Down);
     return;
   }

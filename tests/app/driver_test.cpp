@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/texture.h"
 
 extern char** environ;
 
@@ -114,7 +115,9 @@ TEST_F(LumoProgram, StateStepQuitAnswerThreeLines) {
   const Json& state = r.answers[0];
   EXPECT_EQ(state["ok"], true);
   EXPECT_EQ(state["scene"], "InitScene");
-  EXPECT_EQ(state["scenes"], Json::array({"InitScene"}));
+  // The boot scene, then the persistent scene once the game keeps objects across scene changes.
+  ASSERT_GE(state["scenes"].size(), 1u);
+  EXPECT_EQ(state["scenes"][0], "InitScene");
   for (const char* field : {"frame", "time", "unscaled_time", "realtime", "time_scale", "transition"})
     EXPECT_TRUE(state.contains(field)) << field;
   EXPECT_EQ(state["transition"], false);
@@ -144,7 +147,7 @@ TEST_F(LumoProgram, DriverCommandsEndToEnd) {
       "{\"cmd\":\"wait_until\",\"log\":\"Boot: InitScene\"}\n"          // 14
       "{\"cmd\":\"wait_until\",\"object\":\"Boot\",\"active\":false,\"timeout\":0.1}\n"  // 15
       "{\"cmd\":\"sounds\"}\n"                                          // 16
-      "{\"cmd\":\"screenshot\",\"file\":\"x.png\"}\n"                   // 17
+      "{\"cmd\":\"screenshot\"}\n"                                      // 17: no file
       "{\"cmd\":\"app\",\"pause\":true}\n"                              // 18
       "{\"cmd\":\"wait\",\"seconds\":0.5}\n"                            // 19
       "{\"cmd\":\"tap\",\"at\":[10,20]}\n"                              // 20
@@ -167,7 +170,7 @@ TEST_F(LumoProgram, DriverCommandsEndToEnd) {
   EXPECT_EQ(a[1]["ok"], true);
   EXPECT_EQ(a[1]["found"], false);
 
-  ASSERT_EQ(a[2]["scenes"].size(), 1u);
+  ASSERT_GE(a[2]["scenes"].size(), 1u);
   EXPECT_EQ(a[2]["scenes"][0]["name"], "InitScene");
   EXPECT_EQ(a[2]["scenes"][0]["objects"][0]["name"], "Boot");
   EXPECT_TRUE(a[2]["scenes"][0]["objects"][0]["children"].is_array());
@@ -178,7 +181,9 @@ TEST_F(LumoProgram, DriverCommandsEndToEnd) {
 
   for (int i : {5, 6, 7}) EXPECT_EQ(a[i]["ok"], true) << i;
   EXPECT_EQ(a[8]["ok"], false);
-  EXPECT_EQ(a[9]["prefs"], Json::parse(R"({"LEVEL":{"int":3},"KeloMainVolume":{"float":0.5},"Name":{"string":"Lumo"}})"));
+  // The game keeps preferences of its own (the language, ...) beside the ones set here.
+  const Json set = Json::parse(R"({"LEVEL":{"int":3},"KeloMainVolume":{"float":0.5},"Name":{"string":"Lumo"}})");
+  for (const auto& [key, value] : set.items()) EXPECT_EQ(a[9]["prefs"][key], value) << key;
 
   for (int i : {10, 11, 12}) {
     EXPECT_EQ(a[i]["ok"], false) << i;
@@ -224,10 +229,12 @@ TEST_F(LumoProgram, SameSeedAndCommandsGiveTheSameAnswers) {
   const std::string session =
       "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"tap\",\"at\":[5,5]}\n{\"cmd\":\"tree\"}\n"
       "{\"cmd\":\"log\"}\n{\"cmd\":\"quit\"}\n";
-  auto args = Drive();
-  args.insert(args.end(), {"--seed", "42"});
-  RunResult one = Run(args, session);
-  RunResult two = Run(args, session);
+  // Each run starts from a fresh data folder: the first run's preferences would change the second's start.
+  auto args = [&](const char* sub) {
+    return std::vector<std::string>{"--headless", "--drive", "--seed", "42", "--data-dir", (dir_ / sub).string()};
+  };
+  RunResult one = Run(args("one"), session);
+  RunResult two = Run(args("two"), session);
   ASSERT_EQ(one.answers.size(), 5u);
   EXPECT_EQ(one.out, two.out);
 }
@@ -244,12 +251,76 @@ TEST_F(LumoProgram, TimedRunsExitCleanlyAndBadFlagsFail) {
   for (std::vector<std::string> bad : {std::vector<std::string>{"--headless", "--size", "big"},
                                        {"--headless", "--lang", "Klingon"},
                                        {"--headless", "--frames", "1", "--seconds", "1"},
+                                       {"--headless", "--scene", "Nowhere"},
                                        {"--no-such-flag"}}) {
     bad.insert(bad.end(), {"--data-dir", dir_.string()});
     RunResult r = Run(bad);
     EXPECT_NE(r.exit_code, 0) << bad[1];
     EXPECT_EQ(r.out.find("Boot"), std::string::npos);
   }
+}
+
+// The test card, drawn off screen for a screenshot: its parts are where the driver's probes place them and
+// have their own colours (a missing picture would show the magenta checker instead).
+TEST_F(LumoProgram, TestCardScreenshotShowsItsPartsWhereTheDriverSaysTheyAre) {
+  const fs::path shot = dir_ / "shots" / "card.png";
+  const std::string session =
+      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                          // 0
+      "{\"cmd\":\"find\",\"path\":\"TestCard/Button\"}\n"                               // 1
+      "{\"cmd\":\"find\",\"path\":\"TestCard/Title\"}\n"                                // 2
+      "{\"cmd\":\"screenshot\",\"file\":\"" + shot.string() + "\"}\n"                     // 3
+      "{\"cmd\":\"screenshot\",\"file\":\"" + (shot / "x.png").string() + "\"}\n"  // 4
+      "{\"cmd\":\"tap\",\"path\":\"TestCard/Button\"}\n"                                // 5
+      "{\"cmd\":\"wait_until\",\"log\":\"TestCard: button pressed\",\"timeout\":0}\n"  // 6
+      "{\"cmd\":\"quit\"}\n";                                                               // 7
+  auto args = Drive();
+  args.insert(args.end(), {"--scene", "TestCard", "--size", "960x540"});
+  RunResult r = Run(args, session);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.answers.size(), 8u) << r.out;
+  const auto& a = r.answers;
+  for (int i : {0, 1, 2}) ASSERT_TRUE(a[i]["rect"].is_array()) << i << ": " << a[i].dump();
+  EXPECT_EQ(a[2]["text"], "Lumo test card");
+  EXPECT_EQ(a[3], Json({{"ok", true}, {"file", shot.string()}, {"width", 960}, {"height", 540}}));
+  EXPECT_EQ(a[4]["ok"], false);  // a file where a folder should be
+  EXPECT_EQ(a[5]["ok"], true);
+  EXPECT_EQ(a[6]["ok"], true) << r.err;
+
+  auto frame = lumo::Texture::LoadFromFile(shot.string());
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->width(), 960);
+  ASSERT_EQ(frame->height(), 540);
+  // Screen pixels count from the top; texture rows from the bottom.
+  auto pixel = [&](double x, double y) {
+    return frame->GetPixel32(static_cast<int>(x), frame->height() - 1 - static_cast<int>(y));
+  };
+  auto centre = [](const Json& answer) { return std::pair(answer["screen"][0].get<double>(), answer["screen"][1].get<double>()); };
+
+  const lumo::Color32 sky = pixel(4, 535);  // a corner: only the camera's background
+  EXPECT_NEAR(sky.r, 140, 2);
+  EXPECT_NEAR(sky.g, 209, 2);
+  EXPECT_NEAR(sky.b, 250, 2);
+
+  auto [lx, ly] = centre(a[0]);  // Lumo's middle: his tangerine body
+  const lumo::Color32 lumo_colour = pixel(lx, ly);
+  EXPECT_GT(lumo_colour.r, 200) << int(lumo_colour.r) << "," << int(lumo_colour.g) << "," << int(lumo_colour.b);
+  EXPECT_GT(lumo_colour.g, 80);
+  EXPECT_LT(lumo_colour.g, 190);
+  EXPECT_LT(lumo_colour.b, 110);
+
+  auto [bx, by] = centre(a[1]);  // the button's face is blue
+  const lumo::Color32 button = pixel(bx, by);
+  EXPECT_LT(button.r, 110) << int(button.r) << "," << int(button.g) << "," << int(button.b);
+  EXPECT_GT(button.b, 180);
+  EXPECT_GT(button.b, button.g);
+
+  // The title's letters: dark pixels inside its rectangle, none of them in the sky beside it.
+  const Json& title = a[2]["rect"];
+  int dark = 0;
+  for (double y = title[1].get<double>(); y < title[1].get<double>() + title[3].get<double>(); y += 1)
+    for (double x = title[0].get<double>(); x < title[0].get<double>() + title[2].get<double>(); x += 1)
+      dark += pixel(x, y).r < 100;
+  EXPECT_GT(dark, 500);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(LocalizationText, FormatsHaveExtensionsAndNames) {
       {TextFormat::Obsolete, "", "Obsolete"},
       {TextFormat::JsonSeveralRoot, ".json", "JsonSeveralRoot"},
       {TextFormat::XmlSeveralRoot, ".xml", "XmlSeveralRoot"},
-      {static_cast<TextFormat>(200), "", "200"},
+      {static_cast<TextFormat>(200), "", ""},  // no member: no name (the settings record's rule)
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextFormatExtension(c.format), c.extension);

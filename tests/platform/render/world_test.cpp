@@ -130,6 +130,26 @@ TEST_F(WorldTest, FrameClearsWithTheCameraColourAndDrawsSpritesWhereTheyStand) {
   EXPECT_EQ(system->lastDrawn().size(), 1u);
 }
 
+TEST_F(WorldTest, OnRequestScheduleDrawsOnlyWhenAsked) {
+  MakeCamera(0, 0, 1, Color(0, 0, 1, 1));
+  system->SetSchedule(RenderSchedule::OnRequest);
+  const std::uint64_t presented = system->renderer().frame();
+  engine->RunFrames(3);
+  EXPECT_EQ(system->renderer().frame(), presented);
+  // What a requested frame shows is the state after the last frame.
+  MakeSprite("Right", SolidSprite(50, 50, kRed), Vector3(1, 0, 0));
+  engine->Step();
+  system->RenderFrame();
+  EXPECT_EQ(system->renderer().frame(), presented + 1);
+  auto frame = system->renderer().CaptureFrame();
+  EXPECT_EQ(PixelAt(*frame, 150, 50), kRed);
+  EXPECT_EQ(PixelAt(*frame, 50, 50), kBlue);
+
+  system->SetSchedule(RenderSchedule::EveryFrame);
+  engine->RunFrames(2);
+  EXPECT_EQ(system->renderer().frame(), presented + 3);
+}
+
 TEST_F(WorldTest, DrawOrderIsLayerThenOrderThenDepthThenCreation) {
   MakeCamera();
   SortingLayers::Set({"Background", "Default", "Front"});

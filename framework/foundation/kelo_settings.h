@@ -1,0 +1,262 @@
+// The project settings record and its holder, the storage path record and the framework's constants.
+//
+// Sections
+//   1. Enumerations     - TransitionMethod, TextFormat.
+//   2. KeloSettingsData - every project setting with its default, in declaration order.
+//   3. KeloSettings     - loads the resource "ProjectSettings" once per run.
+//   4. PathInfo         - where downloadable content lives (roots, language folders, versions).
+//   5. ConstSettings    - version, store links, promotional icon cache.
+//
+// The record is stored as JSON, one key per field, named as the fields are (assets/ProjectSettings.json).
+// Loading is forgiving: a missing or unreadable file, or one that is not a JSON object, gives the defaults
+// and one error line; a field of the wrong type keeps its default and gets a warning; unknown keys are
+// reported and ignored. Nothing here throws to the caller.
+//
+// Languages are held by their enumeration names ("English", "Russian", ...): the language enumeration
+// belongs to the localization subsystem above this one, and the names are what the file stores anyway.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/json.h"
+
+namespace kelo {
+
+// ---------------------------------------------------------------------------------------------------------
+// 1. Enumerations
+// ---------------------------------------------------------------------------------------------------------
+
+// How a scene switch fades (meaning in the scene loader).
+enum class TransitionMethod : int { Default = 0, Tween = 1, None = 2 };
+// Layout of the localized text tables (meaning in the localization subsystem).
+enum class TextFormat : std::uint8_t {
+  none = 0,
+  JsonSingleRoot = 1,
+  XmlSingleRoot = 2,
+  Obsolete = 3,
+  JsonSeveralRoot = 4,
+  XmlSeveralRoot = 5,
+};
+
+// Member names ("Tween", "JsonSingleRoot", ...) and their inverse (case-insensitive; none when unknown).
+std::string_view TransitionMethodName(TransitionMethod m);
+std::optional<TransitionMethod> TransitionMethodFromName(std::string_view name);
+std::string_view TextFormatName(TextFormat f);
+std::optional<TextFormat> TextFormatFromName(std::string_view name);
+
+// Settings of one audio group (index = group: FX 0, VOICE 1, MUSIC 2).
+struct AudioGroupSettings {
+  bool isMusicLike = false;       // stops like music on a scene change
+  bool isSoloGroup = false;       // one sound at a time
+  float volume_multiplier = 1.0f;  // applied to every sound of the group
+  bool operator==(const AudioGroupSettings&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 4. PathInfo (declared before the record that holds some)
+// ---------------------------------------------------------------------------------------------------------
+
+// A storage location: a root (prefix) and a file part (postfix). Compared by value.
+struct PathInfo {
+  // Suffix of platform folders, their names, the separator and the special values.
+  static constexpr std::string_view platform_suffix = "Bundles";
+  static constexpr std::string_view osx_folder = "StandaloneOSX";
+  static constexpr std::string_view windows_folder = "StandaloneWindows";
+  static constexpr std::string_view ios_folder = "iOS";
+  static constexpr std::string_view android_folder = "Android";
+  static constexpr std::string_view separator = "/";
+  static constexpr std::string_view main_project_folder = "main";
+  static constexpr std::uint32_t without_version_folder = 4294967295u;
+
+  // "main" stands for the project's global storage (global_bundle_storage_path); "" means no remote root;
+  // anything else is the root itself.
+  std::string prefix;
+  // Appended after the optional language folder.
+  std::string postfix;
+
+  PathInfo() = default;
+  PathInfo(std::string prefix_, std::string postfix_) : prefix(std::move(prefix_)), postfix(std::move(postfix_)) {}
+  // Whether the path has a root of its own (prefix "") or uses the global storage ("main").
+  enum class Unique { No, Yes };
+  PathInfo(std::string postfix_, Unique unique)
+      : prefix(unique == Unique::Yes ? "" : std::string(main_project_folder)), postfix(std::move(postfix_)) {}
+
+  bool IsUnique() const { return prefix != main_project_folder; }
+  void SetUnique(bool unique) { prefix = unique ? "" : std::string(main_project_folder); }
+
+  // The root for `lang` ("" = no language): none when local languages are allowed and `lang` is stored
+  // locally; the global storage path for "main"; the prefix otherwise.
+  std::optional<std::string> GetRoot(std::string_view lang, bool allow_local_lang) const;
+  // The root exists and starts with "https://" / the root is none or does not.
+  bool IsHttps(std::string_view lang, bool allow_local_lang) const;
+  bool IsLocal(std::string_view lang, bool allow_local_lang) const;
+
+  // Storage paths: root (or local root), platform folder, version folder, lower-case language, postfix.
+  std::string Path(std::string_view lang) const;
+  std::string Path(std::string_view lang, std::string_view platform, std::string_view version,
+                   bool allow_editor_redirect) const;
+  std::string Path(std::string_view lang, std::string_view local_root, std::string_view platform,
+                   std::string_view version, bool allow_editor_redirect, bool allow_local_lang) const;
+  // A resource path: the root (shortened to its last folder for local content), language, postfix.
+  std::string PathResource(std::string_view lang, bool allow_local_lang, bool force_local) const;
+
+  // "AndroidBundles", "StandaloneWindowsBundles", "LinuxPlayerBundles", ...
+  static std::string GetPlatformFolderName();
+  static std::string GetPlatformFolderName(lumo::RuntimePlatform platform);
+
+  // Path(no language, "", "", "", false, true).
+  std::string ToString() const;
+
+  bool operator==(const PathInfo& o) const { return prefix == o.prefix && postfix == o.postfix; }
+  // h2 − h1 × 1521134295 + 1637367427 in 32-bit wrapping arithmetic (h1, h2: string hashes of prefix and
+  // postfix, see StringHash).
+  std::int32_t GetHashCode() const;
+  // The string hash used by GetHashCode: 32-bit FNV-1a of the UTF-8 bytes (stable across runs).
+  static std::int32_t StringHash(std::string_view text);
+
+  // Drops every cached version of the file named by the last component of `bundle` other than `version`.
+  // This engine keeps no download cache of bundles, so there is nothing to drop.
+  static void ClearOtherCachedVersions(std::string_view bundle, std::string_view version);
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 2. KeloSettingsData
+// ---------------------------------------------------------------------------------------------------------
+
+// The project settings record. Fields in declaration order with the defaults of a new record.
+struct KeloSettingsData {
+  // Policy and terms pages (no runtime reader here).
+  std::string android_policy_url = "https://kelo-games.example/privacy_policy_app.html";
+  std::string ios_policy_url = "https://kelo-games.example/privacy_policy_appstore_clear_invest.html";
+  std::string android_terms_url = "https://kelo-games.example/terms_of_use_app.html";
+  std::string ios_terms_url = "https://kelo-games.example/terms_of_use_appstore_clear_invest.html";
+  // Sound of a button click.
+  std::string click_btn_sound = "Button - Click";
+  // Default of the Audio log category; audio streams.
+  bool audio_controller_debug = false;
+  // Language name (no runtime reader).
+  std::string audio_standard_lang = "Russian";
+  // One entry per audio group: FX, VOICE, MUSIC.
+  std::vector<AudioGroupSettings> audio_groups = {{false, false, 0.8f}, {false, false, 1.0f}, {true, true, 0.3f}};
+  // Default of the SceneLoader log category.
+  bool scene_loader_debug = false;
+  // Seconds of each fade of a default transition.
+  float transition_duration = 0.5f;
+  // The scene the boot scene hands over to.
+  std::string first_scene_name = "MainMenu";
+  std::string video_player_scene_name = "VideoPlayer";
+  // Splash video played at start ("" = none).
+  std::string splash_video_path;
+  TransitionMethod transition_method = TransitionMethod::Tween;
+  // Language names offered to the player.
+  std::vector<std::string> available_languages = {"English", "Russian"};
+  // Languages whose texts are stored locally.
+  std::vector<std::string> localized_local_storage;
+  TextFormat locale_text_format = TextFormat::none;
+  PathInfo localized_text_path{"LanguageText/Text", ""};
+  bool asset_bundle_storage_enabled = false;
+  // Root of PathInfo paths whose prefix is "main".
+  std::string global_bundle_storage_path;
+  // 4294967295: no version folder; 0: the app version's digits; anything else: that number.
+  std::uint32_t custom_global_assets_version = 4294967295u;
+  int asset_bundle_request_timeout = 30;
+  std::vector<PathInfo> asssetbundle_pathes;
+  bool interstitial_ad_startup_delay = true;
+  bool experimental_logic = false;
+  bool portrait_orientation_only = false;
+  // Copied into AwakeStatic::enabled when the record is first loaded.
+  bool static_awake_initialization = true;
+  lumo::KeyCode resized_capture_hotkey = lumo::KeyCode::F12;
+  bool locking_capture_aspects = false;
+
+  // Addresses the framework needs whose hosts are the project's own (kept here, not in code).
+  // The project's data server, its alternative, and the data folder path on it.
+  std::string data_server_url = "https://data.kelo-games.example";
+  std::string data_server_alt_url = "https://data2.kelo-games.example";
+  std::string data_server_folder = "/KeloData/";
+  // The Apple store's web pages: the app page base (+ "/us/app/id" + id) and the campaign page base.
+  std::string apple_store_url = "https://apps.apple.com";
+  std::string apple_campaign_url = "https://apps.apple.com";
+  // The dynamic-link endpoint of iOS campaign links.
+  std::string dynamic_link_url = "https://kelo-games.example/link";
+  // Seconds of real time any wait behind a covered screen may take before it is abandoned.
+  float covered_wait_time_limit = 10.0f;
+
+  // 1 when custom_global_assets_version is 4294967295; the custom value if not 0; if 0, the digits of the
+  // app's version (ConstSettings::GetVersionNumber).
+  std::uint32_t global_assets_version() const;
+  // "" when custom_global_assets_version is 4294967295; otherwise the decimal text of global_assets_version.
+  std::string global_assets_version_folder() const;
+
+  // The record as JSON (every field) and read back from JSON (see the top for the rules; `source` names
+  // the origin in log lines).
+  lumo::Json ToJson() const;
+  static KeloSettingsData FromJson(const lumo::Json& json, std::string_view source);
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 3. KeloSettings
+// ---------------------------------------------------------------------------------------------------------
+
+class KeloSettings {
+ public:
+  // The resource the record is loaded from.
+  static constexpr std::string_view resource_path = "ProjectSettings";
+
+  // The loaded record; the first access loads it (and sets AwakeStatic::enabled).
+  static const KeloSettingsData& settings();
+  static const KeloSettingsData& container() { return settings(); }
+  // True once the record has been loaded in this run.
+  static bool IsLoaded();
+  // Set by the developer-menu toggle "Unlock progress"; nothing else reads it here.
+  static bool isUnlockedProgress;
+  // The asset-bundle storage switch (the player has no editor override).
+  static bool AllowedAssetBundles();
+
+  // Tests: use this record as if it had been loaded (AwakeStatic::enabled follows it).
+  static void SetForTests(KeloSettingsData data);
+  // Tests: forget the record (the next access loads the resource again) and the unlock flag.
+  static void ResetForTests();
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 5. ConstSettings
+// ---------------------------------------------------------------------------------------------------------
+
+class ConstSettings {
+ public:
+  // The framework's version.
+  static constexpr std::string_view version = "7.10.0";
+  // Folder of cached promotional icons under the persistent data folder.
+  static constexpr std::string_view cacheIconsFolder = "KeloPromo";
+
+  // The decimal digits of the version string read as one number ("1.2.10" gives 1210); 1 when there are
+  // none or they do not fit 32 bits unsigned. The first form reads the app's version.
+  static std::uint32_t GetVersionNumber();
+  static std::uint32_t GetVersionNumber(std::string_view version_str);
+
+  // The application identifier (bundle id). iOS store ids come from the store information, which this
+  // subsystem does not hold: on iOS the answer is "".
+  static std::string GetApplicationAlias();
+  static std::string GetApplicationAlias(lumo::RuntimePlatform platform);
+
+  // The store page of an app: "" (and an error) for an alias shorter than 2 characters; "" on desktop
+  // players; the Apple store page on iOS; "market://details?id=" + alias elsewhere.
+  static std::string GetMarketURL(std::string_view app_alias);
+  // The store link with campaign parameters (empty medium / campaign are left out).
+  static std::string GetUTMLink(std::string_view app_alias, std::string_view utm_source, std::string_view utm_medium,
+                                std::string_view utm_campaign, std::string_view bundleName);
+  // The store link of this app, for "update the app" actions.
+  static std::string GetApplicationMarketURL();
+  // Where the promotional icon of `alias` is cached (the folder is created); none for an empty alias or
+  // when the folder cannot be made.
+  static std::optional<std::string> GetStorageIconPath(std::string_view alias);
+};
+
+}  // namespace kelo

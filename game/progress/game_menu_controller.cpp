@@ -1,0 +1,277 @@
+#include "game/progress/game_menu_controller.h"
+
+#include <filesystem>
+
+#include "game/progress/data_manager.h"
+#include "game/progress/progress_services.h"
+#include "platform/app.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/resources.h"
+
+namespace game {
+namespace {
+
+bool g_developer_keys_unlocked = false;
+
+constexpr std::string_view kPointsResource = "Points";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Tables
+// ---------------------------------------------------------------------------------------------------------
+
+lumo::Image* GameMenuController::IconImage(int index) const {
+  const lumo::Ref<lumo::Image>* icons[kLocationCount] = {&house1Image, &house2Image, &house3Image, &sad1Image,
+                                                         &sad2Image,   &sad3Image,   &dvorImage,   &majakImage};
+  return IsLocationIndex(index) ? icons[index]->get() : nullptr;
+}
+
+std::shared_ptr<lumo::Sprite> GameMenuController::IconCheck(int index) const {
+  const std::shared_ptr<lumo::Sprite>* checks[kLocationCount] = {
+      &house1ImageCheck, &house2ImageCheck, &house3ImageCheck, &sad1ImageCheck,
+      &sad2ImageCheck,   &sad3ImageCheck,   &dvorImageCheck,   &majakImageCheck};
+  return IsLocationIndex(index) ? *checks[index] : nullptr;
+}
+
+lumo::GameObject* GameMenuController::Marker(int index) const {
+  const lumo::Ref<lumo::GameObject>* markers[kLocationCount] = {&house1, &house2, &house3, &sad1,
+                                                                &sad2,   &sad3,   &dvor,   &majak};
+  return IsLocationIndex(index) ? markers[index]->get() : nullptr;
+}
+
+std::vector<int> GameMenuController::MarkersOfLevel(int level) {
+  // The map has three groups (houses 0-2, gardens 3-5) and two lone locations (yard 6, lighthouse 7); a
+  // group's markers stay up until each of its locations is done.
+  switch (level) {
+    case 0: return {0, 1, 2};
+    case 1: return {1, 2};
+    case 2: return {2};
+    case 3: return {3, 4, 5};
+    case 4: return {4, 5};
+    case 5: return {5};
+    case 6: return {6};
+    case 7: return {7};
+    default: return {};
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening
+// ---------------------------------------------------------------------------------------------------------
+
+void GameMenuController::MyStart() {
+  ShowMenuRestart();
+  progress_services::Release(progress_services::LeaveMusic::No);
+  progress_services::PlayMusic(BackMusic, 1.0f, true);
+  Levels();
+  SetSpriteLevelIcons();
+  ShowNextPulse();
+  Invoke([this] { StartLevel(); }, kAutoStartSeconds);
+  LoadPointsResource();
+}
+
+void GameMenuController::LoadPointsResource() {
+  sweetsTextAsset = lumo::Resources::LoadText(kPointsResource);
+  if (!sweetsTextAsset)
+    lumo::Log::Warning("No file \"Points\" found");
+  else
+    lumo::Log::Warning("file \"Points\" isset");
+}
+
+void GameMenuController::ShowMenuRestart() {
+  if (buttonRestart) buttonRestart->SetActive(DataManager::Restart());
+}
+
+void GameMenuController::ShowMenuForRestart() {
+  if (menuRestart) menuRestart->SetActive(!menuRestart->activeSelf());
+}
+
+void GameMenuController::SetRestart() {
+  DataManager::RestartGame(true);
+  progress_services::SwitchToScene("GameMenu");
+}
+
+void GameMenuController::SerPlay() {
+  DataManager::RestartGame(false);
+  progress_services::SwitchToScene("GameMenu");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Choosing a location
+// ---------------------------------------------------------------------------------------------------------
+
+void GameMenuController::SetLevelWin(int lvl) {
+  // Once a change runs, the location it loads is decided; a second press must not change LevelTemp under it.
+  if (progress_services::IsSwitching()) return;
+  // The press wins over the pending auto-start and its icon animation.
+  CancelInvoke();
+  press_.Kill();
+  DataManager::SetLevel(lvl);
+  progress_services::SwitchToScene("Sample");
+}
+
+void GameMenuController::StartLevel() {
+  if (menuRestart && menuRestart->activeSelf()) return;
+  nextScene();
+}
+
+void GameMenuController::nextScene() {
+  if (progress_services::IsSwitching()) return;
+  int level = DataManager::Level();
+  if (!IsLocationIndex(level)) return;
+  lumo::Image* icon = IconImage(level);
+  if (!icon) return;
+  DataManager::SetLevel(level);
+  scaleMenuItem(icon->gameObject());
+}
+
+void GameMenuController::scaleMenuItem(lumo::GameObject* a) {
+  b = a;
+  SetActiveAnimator(false);
+  if (!a) return;
+  lumo::Ref<GameMenuController> self(this);
+  press_ = lumo::DOScale(a->transform(), lumo::Vector3{1.5f, 0.5f, 1.0f}, kPressSeconds)
+               .SetDelay(kPressDelay)
+               .OnComplete([self] {
+                 if (self) self->SetActiveAnimator(true);
+               });
+}
+
+void GameMenuController::SetActiveAnimator(bool active) {
+  if (b)
+    if (auto* animator = b->GetComponent<lumo::Animator>()) animator->SetEnabled(active);
+  if (f) {
+    progress_services::SwitchToScene("Sample");
+    f = false;
+  } else {
+    f = true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Markers and icons
+// ---------------------------------------------------------------------------------------------------------
+
+void GameMenuController::Levels() {
+  for (int i = 0; i < kLocationCount; ++i)
+    if (lumo::GameObject* m = Marker(i)) m->SetActive(false);
+  for (int i : MarkersOfLevel(DataManager::Level()))
+    if (lumo::GameObject* m = Marker(i)) m->SetActive(true);
+}
+
+void GameMenuController::SetIconsParams(lumo::Image* img, const std::shared_ptr<lumo::Sprite>& spr, bool active) {
+  if (!img) return;
+  img->sprite = spr;
+  if (auto* button = img->GetComponent<lumo::Button>()) button->SetEnabled(true);
+  if (active && img->transform()->childCount() > 0)
+    if (auto* tick = img->transform()->GetChild(0)->gameObject()->GetComponentInChildren<lumo::Image>(lumo::Inactive::Include))
+      tick->SetEnabled(true);
+}
+
+void GameMenuController::SetSpriteLevelIcons() {
+  if (DataManager::Win()) {
+    for (int i = 0; i < kLocationCount; ++i) SetIconsParams(IconImage(i), IconCheck(i), true);
+    return;
+  }
+  int level = DataManager::Level();
+  if (!IsLocationIndex(level)) return;
+  for (int i = 0; i < level; ++i) SetIconsParams(IconImage(i), IconCheck(i), true);
+  SetIconsParams(IconImage(level), IconCheck(level), false);
+}
+
+void GameMenuController::ShowNextPulse() {
+  if (DataManager::Win()) return;
+  lumo::Image* icon = IconImage(DataManager::Level());
+  if (!icon) return;
+  if (auto* animator = icon->GetComponent<lumo::Animator>()) animator->SetEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Developer tools
+// ---------------------------------------------------------------------------------------------------------
+
+void GameMenuController::SetLevels(int value) { DataManager::SetLevelValue(value); }
+
+void GameMenuController::SetLevel() {
+  if (!DeveloperKeysAllowed()) return;
+  constexpr lumo::KeyCode keys[kLocationCount] = {lumo::KeyCode::Alpha1, lumo::KeyCode::Alpha2, lumo::KeyCode::Alpha3,
+                                                  lumo::KeyCode::Alpha4, lumo::KeyCode::Alpha5, lumo::KeyCode::Alpha6,
+                                                  lumo::KeyCode::Alpha7, lumo::KeyCode::Alpha8};
+  for (int i = 0; i < kLocationCount; ++i)
+    if (lumo::Input::GetKeyDown(keys[i])) DataManager::SetLevelValue(i);
+  DataManager::SaveData();
+}
+
+void GameMenuController::GoToLastScene() { progress_services::SwitchToScene("LastScene"); }
+void GameMenuController::GoToLacScene() { progress_services::SwitchToScene("Lac"); }
+
+void GameMenuController::ShienEnable(lumo::GameObject* o, bool value) {
+  if (o) o->SetActive(value);
+}
+
+lumo::Routine GameMenuController::Loading(std::vector<lumo::Ref<lumo::GameObject>> DotsList) {
+  for (auto& dot : DotsList) {
+    co_await lumo::WaitForSeconds{0.5};
+    if (dot) dot->SetActive(true);
+  }
+}
+
+void GameMenuController::LoadingNoWaiting(const std::vector<lumo::Ref<lumo::GameObject>>& DotsList) {
+  for (auto& dot : DotsList)
+    if (dot) dot->SetActive(true);
+}
+
+void GameMenuController::AddPointToGameMenu() {
+  lumo::GameObject* sources[kLocationCount] = {
+      house1Image ? house1Image->gameObject() : nullptr, house2Image ? house2Image->gameObject() : nullptr,
+      house3Image ? house3Image->gameObject() : nullptr, sad1Image ? sad1Image->gameObject() : nullptr,
+      sad2Image ? sad2Image->gameObject() : nullptr,     sad3Image ? sad3Image->gameObject() : nullptr,
+      majak.get(),                                       dvor.get()};
+  for (lumo::GameObject* source : sources) {
+    if (!source) continue;
+    lumo::Vector3 p = source->transform()->position();
+    example = {lumo::FormatFloat(p.x), lumo::FormatFloat(p.y), lumo::FormatFloat(p.z)};
+    structItem.PointsElements = example;
+    PointsList.push_back(structItem);
+  }
+}
+
+void GameMenuController::SaveData() {
+  std::filesystem::path folder = lumo::Files::DataPath() / "Resources";
+  if (auto made = lumo::Files::CreateFolder(folder); !made) {
+    lumo::Log::Error("Points: cannot make " + folder.string() + ": " + made.error);
+    return;
+  }
+  if (auto written = lumo::Files::WriteText(folder / "Points.txt", lumo::DumpJson(PointsToJson(PointsList))); !written)
+    lumo::Log::Error("Points: cannot write: " + written.error);
+}
+
+void GameMenuController::LoadData() {
+  LoadPointsResource();
+  if (!sweetsTextAsset) return;
+  if (auto items = PointsFromJson(*sweetsTextAsset))
+    PointsList2 = std::move(*items);
+  else
+    lumo::Log::Warning("file \"Points\" is not a list of points");
+}
+
+void GameMenuController::PressKey() {
+  if (!DeveloperKeysAllowed()) return;
+  if (lumo::Input::GetKeyDown(lumo::KeyCode::S)) SaveData();
+  if (lumo::Input::GetKeyDown(lumo::KeyCode::O)) LoadData();
+  if (lumo::Input::GetKeyDown(lumo::KeyCode::C)) {
+    DataManager::Clear();
+    lumo::Log::Info("PlayerPrefs.DeleteAll");
+  }
+  if (lumo::Input::GetKeyDown(lumo::KeyCode::M) && panelkaLevels) panelkaLevels->SetActive(!panelkaLevels->activeSelf());
+}
+
+void GameMenuController::SetDeveloperKeysUnlocked(bool unlocked) { g_developer_keys_unlocked = unlocked; }
+
+bool GameMenuController::DeveloperKeysAllowed() {
+  return lumo::Application::IsDevelopmentBuild() || g_developer_keys_unlocked;
+}
+
+}  // namespace game

@@ -1,0 +1,321 @@
+// The real program in a window of a virtual X display (Xvfb): the test card's button is clicked through
+// real X input events, keys toggle full screen, a resize reaches the UI, and closing the window quits as
+// the app would. The program is driven through --drive on standard input while it runs in real time.
+// Skipped when Xvfb or the XTest extension is not there.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/json.h"
+#include "x_input.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop_test::XInput;
+using lumo::Json;
+
+// The Xvfb program, or "" when it is not installed.
+std::string FindXvfb() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    fs::path candidate = fs::path(dirs.substr(start, end - start)) / "Xvfb";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+// Reads one line from `fd` within `seconds`; "" on timeout or end of input.
+std::string ReadLine(int fd, std::string& buffer, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (auto nl = buffer.find('\n'); nl != std::string::npos) {
+      std::string line = buffer.substr(0, nl);
+      buffer.erase(0, nl + 1);
+      return line;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "";
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+    char chunk[4096];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return "";
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+// Waits for a child for up to `seconds`; its exit code, or -1 (killed) when it did not end in time.
+int WaitFor(pid_t pid, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A virtual X display on a free display number (Xvfb picks it and tells it through -displayfd).
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& xvfb) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x900x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string buffer;
+    std::string number = ReadLine(fds[0], buffer, 10);
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      WaitFor(pid_, 5);
+    }
+  }
+  // ":N", or "" when the server did not come up.
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+// The lumo program in a window of `display`, driven line by line.
+class WindowedLumo {
+ public:
+  WindowedLumo(const std::string& display, const fs::path& dir, std::vector<std::string> extra = {}) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    err_file_ = dir / "stderr.txt";
+    std::vector<std::string> args = {LUMO_EXECUTABLE, "--drive", "--scene", "TestCard", "--data-dir", dir.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The test environment selects SDL's dummy drivers; this program wants the real X display.
+    // Under the sanitizers, the X and D-Bus libraries SDL loads and unloads at run time leave allocations the
+    // leak checker cannot even name; leaks of our own code are checked by the headless runs of the same code.
+    std::vector<std::string> env_strings;
+    std::string asan_options = "detect_leaks=0";
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0) continue;
+      if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+        asan_options = entry.substr(13) + ":" + asan_options;
+        continue;
+      }
+      env_strings.push_back(entry);
+    }
+    env_strings.push_back("DISPLAY=" + display);
+    env_strings.push_back("SDL_VIDEODRIVER=x11");
+    env_strings.push_back("SDL_AUDIODRIVER=dummy");
+    env_strings.push_back("ASAN_OPTIONS=" + asan_options);
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, LUMO_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~WindowedLumo() {
+    if (to_ >= 0) close(to_);
+    if (pid_ > 0) WaitFor(pid_, 10);
+    if (from_ >= 0) close(from_);
+  }
+
+  // Sends one request and reads its answer ({"ok":false} when none came within 20 s).
+  Json Ask(const Json& request) {
+    std::string line = lumo::DumpJson(request) + "\n";
+    if (write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {{"ok", false}};
+    std::string answer = ReadLine(from_, buffer_, 20);
+    auto parsed = lumo::ParseJson(answer);
+    if (!parsed || !parsed->is_object()) return {{"ok", false}, {"error", "no answer: " + answer}};
+    return *parsed;
+  }
+  // Closes standard input and waits for the exit code.
+  int Finish(double seconds = 10) {
+    close(to_);
+    to_ = -1;
+    int code = WaitFor(pid_, seconds);
+    pid_ = 0;
+    return code;
+  }
+  // Waits for the exit code without closing standard input (the program quits on its own).
+  int ExitCode(double seconds = 10) {
+    int code = WaitFor(pid_, seconds);
+    pid_ = 0;
+    return code;
+  }
+  std::string Stderr() const {
+    std::ifstream f(err_file_);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  bool running() const { return pid_ > 0 && to_ >= 0; }
+
+ private:
+  pid_t pid_ = 0;
+  int to_ = -1;
+  int from_ = -1;
+  std::string buffer_;
+  fs::path err_file_;
+};
+
+class WindowedProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string xvfb = FindXvfb();
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+#ifndef LUMO_HAVE_XTEST
+    GTEST_SKIP() << "built without XTest (libxtst-dev)";
+#endif
+    display_ = std::make_unique<VirtualDisplay>(xvfb);
+    if (display_->name().empty()) GTEST_SKIP() << "Xvfb did not start";
+    x_ = XInput::Open(display_->name());
+    ASSERT_TRUE(x_) << "no XTest on " << display_->name();
+    std::string pattern = (fs::temp_directory_path() / "lumo-desktop-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    x_.reset();
+    display_.reset();
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  // Steps frames until `holds` answers true for the state, at most `frames` of them.
+  static bool StepUntil(WindowedLumo& lumo, int frames, const std::function<bool(const Json&)>& holds) {
+    for (int i = 0; i < frames; ++i) {
+      Json state = lumo.Ask({{"cmd", "step"}, {"frames", 1}});
+      if (holds(state)) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<XInput> x_;
+  fs::path dir_;
+};
+
+TEST_F(WindowedProgram, RealClickPressesTheTestCardButton) {
+  WindowedLumo lumo(display_->name(), dir_);
+  ASSERT_TRUE(lumo.running());
+  Json first = lumo.Ask({{"cmd", "step"}, {"frames", 10}});
+  ASSERT_EQ(first["ok"], true) << first.dump() << lumo.Stderr();
+  EXPECT_EQ(first["scene"], "TestCard");
+  EXPECT_EQ(first["screen_size"], Json::array({1280, 720}));
+
+  Json window = lumo.Ask({{"cmd", "window"}});
+  EXPECT_EQ(window["headless"], false);
+  EXPECT_EQ(window["width"], 1280);
+  Json button = lumo.Ask({{"cmd", "find"}, {"path", "TestCard/Button"}});
+  ASSERT_TRUE(button["screen"].is_array()) << button.dump();
+  const int bx = static_cast<int>(button["screen"][0].get<double>());
+  const int by = static_cast<int>(button["screen"][1].get<double>());
+
+  // The log has no press yet: the driver itself never touched the button.
+  Json before = lumo.Ask({{"cmd", "wait_until"}, {"log", "TestCard: button pressed"}, {"timeout", 0}});
+  EXPECT_EQ(before["ok"], false);
+
+  x_->Click(window["x"].get<int>() + bx, window["y"].get<int>() + by);
+  Json pressed = lumo.Ask({{"cmd", "wait_until"}, {"log", "TestCard: button pressed"}, {"timeout", 5}});
+  EXPECT_EQ(pressed["ok"], true) << pressed.dump() << lumo.Stderr();
+  // The pointer is where X put it, in window pixels.
+  Json state = lumo.Ask({{"cmd", "state"}});
+  EXPECT_NEAR(state["pointer"][0].get<double>(), bx, 1.0);
+  EXPECT_NEAR(state["pointer"][1].get<double>(), by, 1.0);
+
+  EXPECT_EQ(lumo.Ask({{"cmd", "quit"}})["ok"], true);
+  EXPECT_EQ(lumo.Finish(), 0) << lumo.Stderr();
+}
+
+TEST_F(WindowedProgram, ResizeReachesTheScreenAndF11TogglesFullScreen) {
+  WindowedLumo lumo(display_->name(), dir_);
+  ASSERT_TRUE(lumo.running());
+  ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 5}})["ok"], true) << lumo.Stderr();
+
+  ASSERT_TRUE(x_->Resize("lumo", 960, 540));
+  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) { return s["screen_size"] == Json::array({960, 540}); }))
+      << lumo.Stderr();
+  // The canvas scaler follows: the 256-unit button is half as big on a half-size screen.
+  lumo.Ask({{"cmd", "step"}, {"frames", 2}});
+  Json button = lumo.Ask({{"cmd", "find"}, {"path", "TestCard/Button"}});
+  ASSERT_TRUE(button["rect"].is_array()) << button.dump();
+  EXPECT_NEAR(button["rect"][2].get<double>(), 128.0, 0.5);
+
+  x_->Tap("F11");
+  EXPECT_TRUE(StepUntil(lumo, 120, [&](const Json&) { return lumo.Ask({{"cmd", "window"}})["fullscreen"] == true; }))
+      << lumo.Stderr();
+  x_->Tap("F11");
+  EXPECT_TRUE(StepUntil(lumo, 120, [&](const Json&) { return lumo.Ask({{"cmd", "window"}})["fullscreen"] == false; }))
+      << lumo.Stderr();
+
+  EXPECT_EQ(lumo.Finish(), 0) << lumo.Stderr();
+}
+
+TEST_F(WindowedProgram, ClosingTheWindowQuitsAndWritesThePreferences) {
+  WindowedLumo lumo(display_->name(), dir_);
+  ASSERT_TRUE(lumo.running());
+  ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 5}})["ok"], true) << lumo.Stderr();
+  // Whatever start-up wrote goes; only the quit can bring the file back.
+  std::error_code ec;
+  fs::remove(dir_ / "prefs.json", ec);
+
+  ASSERT_TRUE(x_->RequestClose("lumo"));
+  // Frames stop as soon as the close is seen; the driver then quits without waiting for more input.
+  Json stepped = lumo.Ask({{"cmd", "step"}, {"frames", 600}});
+  EXPECT_LT(stepped["frame"].get<long long>(), 300) << stepped.dump();
+  EXPECT_EQ(lumo.ExitCode(), 0) << lumo.Stderr();
+  EXPECT_NE(lumo.Stderr().find("[Info] Quit"), std::string::npos) << lumo.Stderr();
+  EXPECT_TRUE(fs::exists(dir_ / "prefs.json"));
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Scene changes behind the fade: the order of the steps, refused and zero-length switches, the target
+// fallbacks, activation hold, and transitions without a cover template.
+#include <cmath>
+
+#include "scenes_fixture.h"
+#include "framework/scenes/warning_panel.h"
+
+namespace scenes_test {
+namespace {
+
+using kelo::SceneLoaderBase;
+using kelo::ServiceFade;
+
+// Records the moments of a transition in one list.
+struct Journal : kelo::IFadeCallbackReceiver {
+  std::vector<std::string> steps;
+  void OnScreenBeganToGetDark() override { steps.push_back("dark"); }
+  void OnScreenBecameFullyVisible() override { steps.push_back("visible"); }
+};
+
+lumo::Routine RecordingWork(std::vector<std::string>* steps) {
+  steps->push_back("loadable");
+  co_await lumo::NextFrame{};
+  steps->push_back("loadable done");
+}
+
+TEST_F(ScenesTest, DefaultTransitionRunsItsStepsInOrder) {
+  Journal journal;
+  ServiceFade::AddReceiver(&journal);
+  SceneLoaderBase::AddScreenObscured([&] {
+    journal.steps.push_back("obscured");
+    EXPECT_NEAR(ServiceFade::CurrentAlpha(), 1.0f, 1e-6);
+  });
+  int sub = lumo::SceneManager::SubscribeActiveSceneChanged([&](lumo::Scene, lumo::Scene to) {
+    journal.steps.push_back("active " + to.name());
+  });
+  auto work = std::make_shared<kelo::LoadableObject::LoadableEnumerator>(
+      "work", std::make_shared<lumo::Routine>(RecordingWork(&journal.steps)));
+  work->LoadForNextScene();
+
+  auto t = SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->loadState(), kelo::TransitionHandler::loadStateWaitOfPrepare);
+  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+  EXPECT_EQ(SceneLoaderBase::GetTargetSceneName(), "B");
+
+  // The loader is freed exactly when the fade-out begins: the cover is still fully up at that moment.
+  bool freed_seen = false;
+  ASSERT_TRUE(RunUntil([&]() -> bool {
+    if (!freed_seen && !SceneLoaderBase::IsLoadingLevel()) {
+      freed_seen = true;
+      journal.steps.push_back("freed");
+      EXPECT_GT(ServiceFade::CurrentAlpha(), 0.9f);
+      EXPECT_TRUE(ServiceFade::fadeJob() && ServiceFade::fadeJob()->alpha() == 0.0f);
+    }
+    return freed_seen && !ServiceFade::fadeJob();
+  }));
+  lumo::SceneManager::UnsubscribeActiveSceneChanged(sub);
+  ServiceFade::RemoveReceiver(&journal);
+
+  std::vector<std::string> expected = {"dark",        "obscured", "loadable", "loadable done",
+                                       "active B",    "freed",    "visible"};
+  EXPECT_EQ(journal.steps, expected);
+  EXPECT_EQ(Active(), "B");
+  EXPECT_TRUE(work->isDone());
+  EXPECT_EQ(SceneLoaderBase::GetPreviousSceneName(), "A");
+  EXPECT_FALSE(ServiceFade::Instance()->gameObject()->activeSelf());  // inactive while transparent
+  for (const char* line : {"Kelo SceneLoader \u25ba Prepare default transition", "Call Screen Obscured event",
+                           "Check Scene Offers skipped, offers not found", "All Offers are checked and skipped",
+                           "Load resources for scene count: 1", "Load resources for scene: work",
+                           "Load resources for scene done!", "Load target scene: B", "Complete TransitionHandlerMain: B"})
+    EXPECT_TRUE(Logged(line)) << line;
+}
+
+TEST_F(ScenesTest, DefaultTransitionTakesTheSettingsDurationEachWay) {
+  double start = lumo::Time::realtimeSinceStartup();
+  SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(RunUntil([] { return !SceneLoaderBase::IsLoadingLevel(); }));
+  double covered = lumo::Time::realtimeSinceStartup() - start;
+  // 0.5 s of fade-in, a few frames of loading.
+  EXPECT_GE(covered, 0.5);
+  EXPECT_LT(covered, 0.5 + 10.0 / 60);
+  ASSERT_TRUE(RunUntilIdle());
+  double whole = lumo::Time::realtimeSinceStartup() - start;
+  EXPECT_GE(whole, 1.0);
+  EXPECT_LT(whole, 1.0 + 12.0 / 60);
+}
+
+TEST_F(ScenesTest, SecondSwitchInTheSameFrameIsRefusedAndAnswersTheRunningOne) {
+  auto first = SceneLoaderBase::SwitchToScene("B");
+  auto second = SceneLoaderBase::SwitchToScene("MainMenu");
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(Logged("There is still a transition to the scene, so the next transition is impossible!"));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Active(), "B");
+  EXPECT_EQ(CountLogged("Apply TransitionHandlerMain"), 1);
+}
+
+TEST_F(ScenesTest, InvalidTargetsAndReuseNeverStart) {
+  EXPECT_FALSE(SceneLoaderBase::SwitchToScene(""));
+  EXPECT_FALSE(SceneLoaderBase::SwitchToScene("None"));
+  EXPECT_EQ(CountLogged("Switch to Null scene is impossible!"), 2);
+  EXPECT_FALSE(SceneLoaderBase::IsLoadingLevel());
+
+  auto t = SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_FALSE(SceneLoaderBase::ApplyTransition(t));
+  EXPECT_TRUE(Logged("The current transition is considered completed and cannot be reused."));
+}
+
+TEST_F(ScenesTest, TransitionMethodNoneFadesWithZeroLength) {
+  auto t = SceneLoaderBase::SwitchToScene("B", kelo::TransitionMethod::None);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->fade_in_duration(), 0);
+  EXPECT_EQ(t->fade_out_duration(), 0);
+  ASSERT_TRUE(RunUntilIdle(12));  // the scene load's own frames only
+  EXPECT_EQ(Active(), "B");
+  EXPECT_EQ(ServiceFade::CurrentAlpha(), 0.0f);
+
+  // Default follows the settings' method.
+  EditSettings([](kelo::KeloSettingsData& d) { d.transition_method = kelo::TransitionMethod::None; });
+  auto d = SceneLoaderBase::SwitchToScene("A", kelo::TransitionMethod::Default, 2.0);
+  EXPECT_EQ(d->fade_in_duration(), 0);
+}
+
+TEST_F(ScenesTest, HeldActivationLoadsToNinetyPercentAndWaitsForAllowance) {
+  std::vector<float> reported;
+  SceneLoaderBase::AddLoadProgressChange([&](float p) { reported.push_back(p); });
+  auto t = SceneLoaderBase::SwitchToScene("B");
+  t->AllowSceneActivation(false);
+  engine.RunFor(2.0);
+  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+  EXPECT_EQ(Active(), "A");
+  ASSERT_FALSE(reported.empty());
+  EXPECT_NEAR(reported.back(), 0.95f, 1e-5);
+  t->AllowSceneActivation();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Active(), "B");
+  EXPECT_FLOAT_EQ(reported.back(), 1.0f);
+}
+
+TEST_F(ScenesTest, AnimationDurationKeepsTheScreenCovered) {
+  auto t = SceneLoaderBase::SwitchToScene("B");
+  t->AnimationDuration(3).FadeInDuration(0.25);
+  double start = lumo::Time::realtimeSinceStartup();
+  ASSERT_TRUE(RunUntil([] { return !SceneLoaderBase::IsLoadingLevel(); }));
+  double covered = lumo::Time::realtimeSinceStartup() - start;
+  EXPECT_GE(covered, 0.25 + 3.0);
+  EXPECT_LT(covered, 0.25 + 3.0 + 6.0 / 60);
+}
+
+TEST_F(ScenesTest, ScreenObscuredEventCanBeSuppressedPerTransition) {
+  int told = 0;
+  SceneLoaderBase::AddScreenObscured([&] { ++told; });
+  SceneLoaderBase::SwitchToScene("B")->AllowScreenObscuredEvent(false);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(told, 0);
+  SceneLoaderBase::SwitchToScene("A");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(told, 1);
+}
+
+TEST_F(ScenesTest, MissingTargetFallsBackToTheFirstScene) {
+  SceneLoaderBase::SwitchToScene("NotInTheBuild");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Active(), "MainMenu");
+}
+
+TEST_F(ScenesTest, MissingFirstSceneKeepsTheScreenCoveredWithTheNoConnectionWarning) {
+  EditSettings([](kelo::KeloSettingsData& d) { d.first_scene_name = "Nowhere"; });
+  SceneLoaderBase::SwitchToScene("AlsoNowhere");
+  engine.RunFor(3.0);
+  EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba First scene Nowhere are not found."));
+  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+  EXPECT_NEAR(ServiceFade::CurrentAlpha(), 1.0f, 1e-6);
+  ASSERT_NE(kelo::WarningPanel::Current(), nullptr);
+  // Drawn above the cover: after it among the service views.
+  lumo::Transform* panel = kelo::WarningPanel::Current()->transform();
+  EXPECT_GT(panel->GetSiblingIndex(), ServiceFade::Instance()->transform()->GetSiblingIndex());
+  EXPECT_EQ(Active(), "A");
+}
+
+TEST_F(ScenesTest, MissingFadeTemplateStillCompletesTransitions) {
+  lumo::Templates::Remove("FadeScreen");
+  Journal journal;
+  ServiceFade::AddReceiver(&journal);
+  SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(RunUntilIdle(30));
+  ServiceFade::RemoveReceiver(&journal);
+  EXPECT_EQ(Active(), "B");
+  EXPECT_EQ(ServiceFade::Instance(), nullptr);
+  EXPECT_TRUE(Logged("kelo::ServiceFade: Prefab not found to path FadeScreen"));
+  EXPECT_EQ(journal.steps, (std::vector<std::string>{"dark", "visible"}));
+}
+
+TEST_F(ScenesTest, StopUncoversAtOnceAndFreesTheLoader) {
+  SceneLoaderBase::SwitchToScene("B")->AllowSceneActivation(false);
+  engine.RunFor(1.0);
+  ASSERT_TRUE(SceneLoaderBase::IsLoadingLevel());
+  kelo::TransitionHandler::Stop();
+  EXPECT_FALSE(SceneLoaderBase::IsLoadingLevel());
+  EXPECT_EQ(ServiceFade::CurrentAlpha(), 0.0f);
+  EXPECT_TRUE(Logged("Stop transition action"));
+}
+
+TEST_F(ScenesTest, RequestDuringFadeOutIsAcceptedAndInterruptsIt) {
+  SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(RunUntil([] { return !SceneLoaderBase::IsLoadingLevel(); }));
+  engine.RunFor(0.1);
+  ASSERT_NE(ServiceFade::fadeJob(), nullptr);
+  ASSERT_TRUE(SceneLoaderBase::SwitchToScene("A"));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Logged("ServieFade \u25ba The current dimming operation is interrupted to start a new one."));
+  EXPECT_EQ(Active(), "A");
+}
+
+TEST_F(ScenesTest, SetTargetSceneOutsideATransitionOnlyLogs) {
+  SceneLoaderBase::SetTargetScene("B");
+  EXPECT_TRUE(Logged("You can set the target scene only when switching the scene transition."));
+  EXPECT_EQ(SceneLoaderBase::GetTargetSceneName(), "A");
+}
+
+TEST_F(ScenesTest, ViaEmptyUnloadsTheOldSceneFirst) {
+  std::vector<std::string> actives;
+  int sub = lumo::SceneManager::SubscribeActiveSceneChanged([&](lumo::Scene, lumo::Scene to) { actives.push_back(to.name()); });
+  SceneLoaderBase::SwitchViaEmpty("B");
+  ASSERT_TRUE(RunUntilIdle());
+  lumo::SceneManager::UnsubscribeActiveSceneChanged(sub);
+  EXPECT_EQ(actives, (std::vector<std::string>{"None", "B"}));
+  EXPECT_TRUE(Logged("Load empty scene"));
+  EXPECT_EQ(SceneLoaderBase::GetPreviousSceneName(), "A");
+}
+
+TEST_F(ScenesTest, SimulatedTransitionKeepsTheSceneAndCallsBackAfterUncovering) {
+  int changed = 0;
+  bool was_loading = true;
+  auto t = SceneLoaderBase::SimulateTransition([&] {
+    ++changed;
+    was_loading = SceneLoaderBase::IsLoadingLevel();
+  }, nullptr);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->target_scene(), "Simulation-Scene");
+  EXPECT_EQ(t->fade_color(), (lumo::Color{0, 0, 0, 1}));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(changed, 1);
+  EXPECT_FALSE(was_loading);
+  EXPECT_EQ(Active(), "A");
+}
+
+TEST_F(ScenesTest, SimulatedTransitionWithAnAdWaitsUntilTheAdIsGone) {
+  int changed = 0;
+  SceneLoaderBase::SimulateTransition([&] { ++changed; }, [] { kelo::AdsInterop::SetFullscreenAdVisible(true); });
+  engine.RunFor(2.0);
+  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+  EXPECT_EQ(changed, 0);
+  kelo::AdsInterop::SetFullscreenAdVisible(false);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(Logged("Continue transition after all offers done"));
+}
+
+TEST_F(ScenesTest, FailingHandlersDoNotStopTheTransition) {
+  SceneLoaderBase::AddLoadProgressChange([](float) { throw std::runtime_error("progress broke"); });
+  int told = 0;
+  SceneLoaderBase::AddScreenObscured([] { throw std::runtime_error("obscured broke"); });
+  SceneLoaderBase::AddScreenObscured([&] { ++told; });
+  SceneLoaderBase::SimulateTransition([] { throw std::runtime_error("changed broke"); }, nullptr);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(Logged("On Screen Changed"));
+  // The failing screen-obscured handler is dropped; the next transition only tells the good one.
+  SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(CountLogged("obscured broke"), 1);
+  EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba OnLoadProgressChange runtime_error - progress broke"));
+  EXPECT_EQ(Active(), "B");
+}
+
+}  // namespace
+}  // namespace scenes_test

@@ -1,0 +1,168 @@
+// The first screens as a child meets them, through the real program and its test driver: main menu, the
+// play button, the map, the auto-start into the level and back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::Json;
+
+class FirstScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lumo-flow-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs `lumo --headless --drive --data-dir <fresh>` with these requests (one per line, "quit" added) and
+  // answers the parsed answers, one per request.
+  std::vector<Json> Drive(const std::vector<Json>& requests) {
+    std::string input;
+    for (const Json& r : requests) input += lumo::DumpJson(r) + "\n";
+    input += "{\"cmd\":\"quit\"}\n";
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    fs::path err_file = dir_ / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string data = (dir_ / "data").string();
+    std::vector<std::string> args = {LUMO_EXECUTABLE, "--headless", "--drive", "--data-dir", data};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, LUMO_EXECUTABLE, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    for (std::size_t written = 0; written < input.size();) {
+      ssize_t n = write(in[1], input.data() + written, input.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<Json> answers;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      answers.push_back(lumo::ParseJson(text.substr(start, end - start)).value_or(Json()));
+    EXPECT_EQ(answers.size(), requests.size() + 1) << text;
+    answers.resize(requests.size() + 1);
+    return answers;
+  }
+
+  std::string Log() {
+    std::ifstream f(dir_ / "stderr.txt");
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  fs::path dir_;
+};
+
+Json WaitScene(const char* scene, double timeout = 5) {
+  return {{"cmd", "wait_until"}, {"scene", scene}, {"timeout", timeout}};
+}
+
+// The play button's centre on the 1920 x 1080 headless screen.
+const Json kPlayButton = Json::array({960, 640});
+
+TEST_F(FirstScreens, MenuPlayMapAutoStartLevelAndBack) {
+  std::vector<Json> answers = Drive({
+      WaitScene("MainMenu"),                                   // 0
+      {{"cmd", "wait"}, {"seconds", 1}},                       // 1: the fade into the menu ends
+      {{"cmd", "find"}, {"path", "PlayButton"}},               // 2
+      {{"cmd", "tap"}, {"at", kPlayButton}},                   // 3
+      WaitScene("GameMenu"),                                   // 4
+      {{"cmd", "map"}},                                        // 5
+      {{"cmd", "wait"}, {"seconds", 12}},                      // 6: not yet
+      {{"cmd", "state"}},                                      // 7
+      WaitScene("Sample", 5),                                  // 8: 14 s + the icon animation
+      {{"cmd", "find"}, {"path", "LocationName"}},             // 9
+      {{"cmd", "wait"}, {"seconds", 1}},                       // 10
+      {{"cmd", "key"}, {"key", "Escape"}},                     // 11
+      WaitScene("GameMenu"),                                   // 12
+      {{"cmd", "prefs"}},                                      // 13
+  });
+  for (std::size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i]["ok"], true) << i << ": " << answers[i];
+  EXPECT_EQ(answers[2]["found"], true);
+  EXPECT_EQ(answers[2]["active_in_hierarchy"], true);
+  const Json& map = answers[5];
+  ASSERT_EQ(map["icons"].size(), 8u) << map;
+  EXPECT_EQ(map["icons"][0]["colour"], true);  // the first location is next: colour, no tick, pulsing
+  EXPECT_EQ(map["icons"][0]["tick"], false);
+  EXPECT_EQ(map["icons"][0]["pulsing"], true);
+  EXPECT_EQ(map["icons"][1]["pressable"], false);
+  EXPECT_EQ(map["dot_lists"], Json::array());
+  EXPECT_EQ(answers[7]["scene"], "GameMenu");
+  EXPECT_EQ(answers[9]["found"], true);
+  EXPECT_EQ(answers[9]["text"], "Kid room");
+  const Json& prefs = answers[13]["prefs"];
+  ASSERT_TRUE(prefs.is_object()) << answers[13];
+  EXPECT_EQ(prefs["LEVEL"]["int"], 0);
+  EXPECT_EQ(prefs["LEVELTEMP"]["int"], 0);
+  EXPECT_EQ(prefs["FIRSTRUN"]["int"], 0);
+}
+
+TEST_F(FirstScreens, WithFiveLocationsDoneTheMapShowsThemTicked) {
+  std::vector<Json> requests = {
+      {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 5}},  // before the main menu reads the progress
+      WaitScene("MainMenu"),
+      {{"cmd", "wait"}, {"seconds", 1}},
+      {{"cmd", "tap"}, {"at", kPlayButton}},
+      WaitScene("GameMenu"),
+      {{"cmd", "map"}},
+  };
+  for (int k = 1; k <= 5; ++k)
+    requests.push_back({{"cmd", "find"}, {"path", "Canvas/Stage/lineDots/DotsList" + std::to_string(k) + "/Dot1"}});
+  std::vector<Json> answers = Drive(requests);
+  ASSERT_EQ(answers[4]["ok"], true) << answers[4];
+  const Json& map = answers[5];
+  ASSERT_EQ(map["icons"].size(), 8u) << map;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE("icon " + std::to_string(i));
+    const Json& icon = map["icons"][i];
+    EXPECT_EQ(icon["tick"], i < 5);
+    EXPECT_EQ(icon["colour"], i <= 5);
+    EXPECT_EQ(icon["pressable"], i <= 5);
+  }
+  EXPECT_EQ(map["icons"][5]["name"], "sad3Image");
+  EXPECT_EQ(map["markers"], Json::array({"sad3"}));
+  EXPECT_EQ(map["dot_lists"], Json::array({1, 2, 3, 4}));
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE("dots " + std::to_string(k));
+    EXPECT_EQ(answers[5 + k]["found"], true);
+    EXPECT_EQ(answers[5 + k]["active_in_hierarchy"], k <= 4);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Shared set-up of the progress tests: a headless engine with input and tweens wired in, the preferences
+// and data folder in a fresh temporary folder, and every class-level store of the subsystem reset.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/progress/data_manager.h"
+#include "game/progress/game_settings.h"
+#include "game/progress/progress_scenes.h"
+#include "game/progress/progress_services.h"
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace game::testing {
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lumo::Log::SetStderr(false);
+    lumo::Log::Reset();
+    lumo::Input::Reset();
+    lumo::Tweens::Reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-progress-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    lumo::Files::SetDataDir(dir_);
+    lumo::Prefs::SetFolder(dir_);
+    DataManager::ResetForTests();
+    progress_services::ResetForTests();
+    GameSettings::ResetForTests();
+  }
+  void TearDown() override {
+    engine.reset();
+    progress_services::ResetForTests();
+    DataManager::ResetForTests();
+    lumo::Tweens::Reset();
+    lumo::Input::Reset();
+    lumo::Application::Reset();
+    lumo::Resources::Reset();
+    lumo::Prefs::Reset();
+    lumo::Files::Reset();
+    lumo::DriverProbes::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // A headless engine with the scenes of this subsystem.
+  void MakeEngine() {
+    engine = std::make_unique<lumo::Engine>();
+    engine->AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+    lumo::InstallTweens(*engine);
+    RegisterProgressScenes(*engine, BootHandOver::No);
+  }
+
+  // Loads a scene now (outside a frame) and runs one frame so that its objects start.
+  void Open(const char* scene) {
+    if (!engine) MakeEngine();
+    lumo::SceneManager::LoadScene(scene);
+    engine->Step();
+  }
+
+  // Runs frames of 1/60 s for `seconds`.
+  void Run(double seconds) { engine->RunFor(seconds); }
+
+  std::string ActiveScene() const { return lumo::SceneManager::GetActiveScene().name(); }
+
+  // A key press of one frame.
+  void PressKey(lumo::KeyCode key) {
+    lumo::Input::FeedKey(key, lumo::Press::Down);
+    engine->Step();
+    lumo::Input::FeedKey(key, lumo::Press::Up);
+    engine->Step();
+  }
+
+  // Reads the preferences file again, as a restarted program would.
+  void ReloadPrefs() {
+    lumo::Prefs::Reset();
+    lumo::Prefs::SetFolder(dir_);
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<lumo::Engine> engine;
+};
+
+}  // namespace game::testing

@@ -53,7 +53,7 @@ void LogOffer(ISceneOffer& offer, std::string_view message) {
 // loader starts and again whenever it accepts a transition, so a test or tool that skipped the start-up
 // function is covered too; setting it is cheap.
 void ListenKeysOnlyOutsideTransitions() {
-  if (false) KeyListener::SetTransitionProbe([] { return SceneLoaderBase::IsLoadingLevel(); });
+  KeyListener::SetTransitionProbe([] { return SceneLoaderBase::IsLoadingLevel(); });
 }
 
 // Waits for the end of the current frame, then switches to the first scene.

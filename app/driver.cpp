@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/text.h"
 
 namespace app {
 namespace {
@@ -47,15 +48,6 @@ bool BoolField(const Json& request, const char* name) {
   const Json& v = Field(request, name);
   if (!v.is_boolean()) throw RequestError(std::string("\"") + name + "\" must be true or false");
   return v.get<bool>();
-}
-
-bool SameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 Json ComponentNames(const lumo::GameObject& object) {
@@ -200,7 +192,7 @@ Json Driver::WaitUntil(const Json& request) {
   std::function<bool()> holds;
   if (request.contains("scene")) {
     std::string scene = StringField(request, "scene");
-    holds = [scene] { return SameFolded(lumo::SceneManager::GetActiveScene().name(), scene); };
+    holds = [scene] { return lumo::EqualsIgnoreCase(lumo::SceneManager::GetActiveScene().name(), scene); };
   } else if (request.contains("log")) {
     std::string text = StringField(request, "log");
     std::size_t since = static_cast<std::size_t>(NumberField(request, "since", 0, 0, 1e15));

@@ -7,19 +7,11 @@
 #include "framework/audio/audio_handler.h"
 #include "framework/audio/audio_source_component.h"
 #include "framework/audio/audio_stream_container.h"
+#include "platform/text.h"
 
 namespace kelo {
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return lumo::EqualsIgnoreCase(a, b); }
 
 namespace {
 

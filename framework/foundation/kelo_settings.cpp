@@ -9,21 +9,13 @@
 #include "framework/foundation/utils.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 
 namespace kelo {
 
 namespace {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using lumo::EqualsIgnoreCase;
 
 std::string Lower(std::string_view s) {
   std::string out(s);

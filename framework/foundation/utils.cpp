@@ -11,6 +11,7 @@
 #include "platform/json.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace kelo {
@@ -159,15 +160,6 @@ std::string Utils::GetApplicationBundle(lumo::RuntimePlatform platform) {
   return EditorBridge::GetApplicationBundle(platform);
 }
 
-bool Utils::EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool Utils::EqualsIgnoreCase(std::string_view a, std::string_view b) { return lumo::EqualsIgnoreCase(a, b); }
 
 }  // namespace kelo

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/foundation/awake_static.h"
+#include "framework/foundation/kelo_boot.h"
 #include "framework/foundation/kelo_debug.h"
 #include "framework/foundation/kelo_settings.h"
 #include "framework/localization/localization_manager.h"
@@ -33,7 +34,9 @@ void InitLocalization::Init() {
 }
 
 void InitLocalization::Register(lumo::Engine& engine) {
-  engine.AddStartup(lumo::StartupPhase::AfterSceneLoad, "InitLocalization", [] { Init(); });
+  // Init itself is guarded by the start-up switch; registering it unguarded keeps one check.
+  AddStartup(engine, lumo::StartupPhase::AfterSceneLoad, "InitLocalization.Init", StartupGuard::Unguarded,
+             [] { Init(); });
 }
 
 bool InitLocalization::SetForcedLanguage(std::string_view name) {

@@ -9,6 +9,7 @@
 #include "framework/foundation/key_listener.h"
 #include "framework/scenes/service_message.h"
 #include "framework/scenes/transition_handler.h"
+#include "platform/text.h"
 
 namespace kelo {
 namespace {
@@ -29,16 +30,7 @@ LoaderState& State() {
   return state;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using lumo::EqualsIgnoreCase;
 
 std::string OfferName(ISceneOffer& offer) {
   std::string name = ShortTypeName(typeid(offer));

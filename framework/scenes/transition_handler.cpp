@@ -8,6 +8,7 @@
 #include "framework/scenes/scene_services.h"
 #include "framework/scenes/service_fade.h"
 #include "framework/scenes/warning_panel.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace kelo {
@@ -15,16 +16,7 @@ namespace {
 
 double Resolve(double seconds) { return seconds < 0 ? scene_services::TransitionDuration() : seconds; }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using lumo::EqualsIgnoreCase;
 
 // Waits for the rest of `animation_duration` since `start` (real time).
 lumo::WaitForSecondsRealtime AnimationRemainder(double animation_duration, double start) {

@@ -5,6 +5,7 @@
 
 #include "framework/foundation/key_listener.h"
 #include "platform/input.h"
+#include "platform/text.h"
 
 namespace game {
 namespace {
@@ -14,16 +15,7 @@ constexpr std::string_view kNames[] = {"InitScene", "Kelo_Splash", "Push",      
                                        "LastScene",  "Lac",         "",         "HomeADSBox",
                                        "None"};
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using lumo::EqualsIgnoreCase;
 
 struct SceneLoadedState {
   std::vector<std::pair<int, SceneLoader::SceneLoadedHandler>> handlers;

@@ -7,9 +7,9 @@
 #include <random>
 #include <thread>
 
-#include "platform/text.h"
 #include "platform/app.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
-#include "platform/text.h"
 #include "platform/input.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>

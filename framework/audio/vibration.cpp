@@ -12,17 +12,10 @@
 namespace kelo {
 namespace {
 
-struct Subscriber {
-  int id = 0;
-  std::function<void(bool)> fn;
-};
-
 struct State {
   int valid_state = Vibration::code_unknown;
   bool class_looked_up = false;
   std::optional<lumo::AndroidClass> native_android_class;
-  std::vector<Subscriber> subscribers;
-  int next_id = 0;
 };
 
 State& S() {
@@ -48,6 +41,8 @@ void SaveOnNextFrame() {
 }
 
 }  // namespace
+
+SafeEvent<void(bool)> Vibration::OnVibroEnabled;
 
 void Vibration::NativeCall(std::string_view method, const std::function<void(std::string_view)>& call) {
   if (!IsAllowPlatform(lumo::Application::Platform())) return;
@@ -96,10 +91,12 @@ void Vibration::SetEnabled(bool enabled, SaveSettings save_settings) {
     SaveOnNextFrame();
   }
   if (S().valid_state != code_invalid) S().valid_state = enabled ? code_enabled : code_disabled;
-  auto snapshot = S().subscribers;
-  for (const Subscriber& s : snapshot) {
+  // The handlers are called here rather than through OnVibroEnabled.Invoke so that a failure carries this
+  // service's name and does not cost the handler its subscription.
+  for (const auto& handler : OnVibroEnabled.GetInvocationList()) {
+    if (!OnVibroEnabled.Contains(handler)) continue;  // removed by an earlier handler of this pass
     try {
-      if (s.fn) s.fn(enabled);
+      if (handler) handler(enabled);
     } catch (const std::exception& e) {
       lumo::Log::Exception(std::string("Vibration: ") + e.what());
     } catch (...) {
@@ -112,21 +109,15 @@ bool Vibration::IsAllowPlatform(lumo::RuntimePlatform platform) { return platfor
 
 int Vibration::valid_state() { return S().valid_state; }
 
-int Vibration::SubscribeVibroEnabled(std::function<void(bool)> handler) {
-  int id = ++S().next_id;
-  S().subscribers.push_back({id, std::move(handler)});
-  return id;
+std::uint64_t Vibration::SubscribeVibroEnabled(SafeEvent<void(bool)>::Handler handler) {
+  return OnVibroEnabled.Add(std::move(handler));
 }
 
-void Vibration::UnsubscribeVibroEnabled(int id) {
-  auto& v = S().subscribers;
-  for (auto it = v.begin(); it != v.end(); ++it)
-    if (it->id == id) {
-      v.erase(it);
-      return;
-    }
-}
+void Vibration::UnsubscribeVibroEnabled(std::uint64_t token) { OnVibroEnabled.Remove(token); }
 
-void Vibration::ResetForTests() { S() = State{}; }
+void Vibration::ResetForTests() {
+  S() = State{};
+  OnVibroEnabled.Clear();
+}
 
 }  // namespace kelo

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/foundation/safe_event.h"
 #include "platform/app.h"
 
 namespace kelo {
@@ -64,10 +65,13 @@ class Vibration {
   // The current state code (one of the codes above).
   static int valid_state();
 
-  // Change of the switch. A failure of a subscriber is logged with the prefix "Vibration" and the others
-  // still run. Subscribe answers an id for Unsubscribe.
-  static int SubscribeVibroEnabled(std::function<void(bool)> handler);
-  static void UnsubscribeVibroEnabled(int id);
+  // Change of the switch, raised by SetEnabled with the new value. A failing subscriber is logged with the
+  // prefix "Vibration" and the others still hear; it stays subscribed, since a settings screen that failed
+  // once may well work the next time it is shown.
+  static SafeEvent<void(bool)> OnVibroEnabled;
+  // OnVibroEnabled.Add / Remove: Subscribe answers the token of the handler for Unsubscribe.
+  static std::uint64_t SubscribeVibroEnabled(SafeEvent<void(bool)>::Handler handler);
+  static void UnsubscribeVibroEnabled(std::uint64_t token);
 
   // Back to the start of a run: state unknown, class not looked up, no subscribers (tests).
   static void ResetForTests();

@@ -298,6 +298,8 @@ lumo::Json KeloSettingsData::ToJson() const {
   j["apple_campaign_url"] = apple_campaign_url;
   j["dynamic_link_url"] = dynamic_link_url;
   j["covered_wait_time_limit"] = covered_wait_time_limit;
+  j["text_download_connect_timeout"] = text_download_connect_timeout;
+  j["text_download_max_bytes"] = text_download_max_bytes;
   return j;
 }
 
@@ -395,6 +397,17 @@ KeloSettingsData KeloSettingsData::FromJson(const lumo::Json& json, std::string_
   str("apple_campaign_url", d.apple_campaign_url);
   str("dynamic_link_url", d.dynamic_link_url);
   real("covered_wait_time_limit", d.covered_wait_time_limit);
+  // A download limit of zero or less would refuse or never bound every download, so it keeps its default.
+  r.Field("text_download_connect_timeout", [&](const lumo::Json& j) {
+    if (!j.is_number() || !(j.get<double>() > 0)) return false;
+    d.text_download_connect_timeout = j.get<float>();
+    return true;
+  });
+  r.Field("text_download_max_bytes", [&](const lumo::Json& j) {
+    if (!j.is_number_integer() || j.get<std::int64_t>() <= 0 || j.get<std::int64_t>() > 4294967295LL) return false;
+    d.text_download_max_bytes = static_cast<std::uint32_t>(j.get<std::int64_t>());
+    return true;
+  });
   r.ReportUnknown();
   return d;
 }

@@ -187,6 +187,11 @@ struct KeloSettingsData {
   std::string dynamic_link_url = "https://kelo-games.example/link";
   // Seconds of real time any wait behind a covered screen may take before it is abandoned.
   float covered_wait_time_limit = 10.0f;
+  // Limits of a text-table download: seconds to reach the server, and the body cap in bytes (a table is
+  // far smaller; a longer body is refused). Both must be positive; the whole transfer is bounded by
+  // covered_wait_time_limit.
+  float text_download_connect_timeout = 5.0f;
+  std::uint32_t text_download_max_bytes = 2u << 20;
 
   // 1 when custom_global_assets_version is 4294967295; the custom value if not 0; if 0, the digits of the
   // app's version (ConstSettings::GetVersionNumber).

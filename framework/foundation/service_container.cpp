@@ -27,6 +27,7 @@ lumo::RectTransform* ServiceContainer::canvas() {
     c->sortingOrder = canvas_sorting_order;
     auto* scaler = object->AddComponent<lumo::CanvasScaler>();
     scaler->uiScaleMode = lumo::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1920, 1080};  // the game's design size: service views keep theirs
     scaler->screenMatchMode = lumo::ScreenMatchMode::Expand;
     object->AddComponent<lumo::GraphicRaycaster>();
     lumo::EventSystem::CreateIfMissing();

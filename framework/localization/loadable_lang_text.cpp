@@ -21,7 +21,6 @@ struct LoaderState {
   std::mutex mutex;
   std::shared_ptr<lumo::HttpClient> client;
   std::shared_ptr<lumo::HttpTransport> transport;
-  LangTextDownloadLimits limits;
   bool allow_loopback_http = false;
 };
 
@@ -109,7 +108,14 @@ std::optional<std::filesystem::path> LoadableLangText::CacheFile(std::string_vie
   return folder / file;
 }
 
-LangTextDownloadLimits& LoadableLangText::Limits() { return L().limits; }
+LangTextDownloadLimits LoadableLangText::Limits() {
+  const KeloSettingsData& s = KeloSettings::settings();
+  LangTextDownloadLimits limits;
+  limits.connect_timeout = s.text_download_connect_timeout;
+  limits.total_timeout = s.covered_wait_time_limit;
+  limits.max_bytes = s.text_download_max_bytes;
+  return limits;
+}
 
 void LoadableLangText::SetTransport(std::shared_ptr<lumo::HttpTransport> transport) {
   std::lock_guard<std::mutex> lock(L().mutex);
@@ -125,7 +131,6 @@ void LoadableLangText::ResetForTests() {
     std::lock_guard<std::mutex> lock(L().mutex);
     client = std::move(L().client);
     L().transport.reset();
-    L().limits = LangTextDownloadLimits{};
     L().allow_loopback_http = false;
   }
   client.reset();  // cancels what is pending and waits for the workers
@@ -215,8 +220,7 @@ lumo::Routine LoadableLangText::Load(std::shared_ptr<LoadableLangText> self) {
   request.headers = {{"Accept", json ? "application/json" : "application/xml"},
                      {"User-Agent", "Lumo/" + lumo::Application::Version()}};
   request.connect_timeout = limits.connect_timeout;
-  request.total_timeout =
-      limits.total_timeout > 0 ? limits.total_timeout : KeloSettings::settings().covered_wait_time_limit;
+  request.total_timeout = limits.total_timeout;
   request.max_bytes = limits.max_bytes;
 
   auto mailbox = std::make_shared<Mailbox>();

@@ -37,12 +37,13 @@ namespace kelo {
 // 1. Limits
 // ---------------------------------------------------------------------------------------------------------
 
-// Limits of a text download. The total limit defaults to the settings' covered_wait_time_limit, the wait
-// any covered screen may take.
+// Limits of a text download, as the project settings give them: the connect time and the body cap are
+// their own fields (text_download_connect_timeout, text_download_max_bytes); the whole transfer shares
+// covered_wait_time_limit, the wait any covered screen may take.
 struct LangTextDownloadLimits {
   double connect_timeout = 5.0;        // seconds to reach the server
-  double total_timeout = 0.0;          // seconds for the whole transfer; 0: covered_wait_time_limit
-  std::size_t max_bytes = 2u << 20;    // a text table is far smaller; a longer body is refused
+  double total_timeout = 10.0;         // seconds for the whole transfer, connection included
+  std::size_t max_bytes = 2u << 20;    // a longer body is refused
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -75,14 +76,14 @@ class LoadableLangText final : public LoadableObject {
   // and '.', at most 100 bytes; "" when nothing usable is left ("", ".", "..").
   static std::string CleanFileName(std::string_view identifier);
 
-  // Download limits (tests lower them).
-  static LangTextDownloadLimits& Limits();
+  // The download limits, read from the settings record at each call (tests lower them there).
+  static LangTextDownloadLimits Limits();
   // The HTTP transport of every download (null: libcurl).
   static void SetTransport(std::shared_ptr<lumo::HttpTransport> transport);
   // Tests: also treat plain http addresses on 127.0.0.1 / localhost as network addresses, so a local
   // test server can stand in for the https one.
   static void SetAllowLoopbackHttpForTests(bool allow);
-  // Tests: cancel every download, drop the client, default limits, no loopback exception.
+  // Tests: cancel every download, drop the client, no loopback exception.
   static void ResetForTests();
 
   // True when the identifier is fetched from the network (an https address; see the loopback seam).

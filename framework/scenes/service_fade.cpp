@@ -4,13 +4,12 @@
 #include <cmath>
 #include <exception>
 
+#include "framework/foundation/service_container.h"
 #include "framework/scenes/scene_services.h"
 
 namespace kelo {
 namespace {
 
-// The one live cover (the agent rule: a second instance removes itself).
-lumo::Ref<ServiceFade> g_agent;
 std::shared_ptr<ServiceFade::FadeJob> g_job;
 
 bool IsClearColor(lumo::Color c) { return c.r * c.r + c.g * c.g + c.b * c.b + c.a * c.a < 1e-10f; }
@@ -31,19 +30,12 @@ class LoadingSpinner final : public lumo::Behaviour {
 // ServiceFade
 // ---------------------------------------------------------------------------------------------------------
 
-ServiceFade* ServiceFade::Instance() { return g_agent.get(); }
-
 std::list<IFadeCallbackReceiver*>& ServiceFade::receivers() {
   static std::list<IFadeCallbackReceiver*> list;
   return list;
 }
 
-void ServiceFade::Awake() {
-  if (g_agent && g_agent.get() != this) {
-    lumo::Destroy(gameObject());
-    return;
-  }
-  g_agent = this;
+void ServiceFade::AgentAwake() {
   fade_group_ = GetComponent<lumo::CanvasGroup>();
   if (!fade_group_) fade_group_ = gameObject()->AddComponent<lumo::CanvasGroup>();
   background_ = GetComponent<lumo::Graphic>();
@@ -52,22 +44,15 @@ void ServiceFade::Awake() {
   gameObject()->SetActive(false);
 }
 
-void ServiceFade::OnDestroy() {
-  if (g_agent.get() == this || !g_agent) g_agent.Reset();
-}
-
 ServiceFade* ServiceFade::Available() {
-  if (g_agent) return g_agent.get();
-  lumo::Template t = lumo::Templates::Load(prefab_path);
-  if (!t) {
-    lumo::Log::Warning(std::string("kelo::ServiceFade: Prefab not found to path ") + std::string(prefab_path));
-    return nullptr;
-  }
-  lumo::GameObject* object = scene_services::InstantiateUI(t, true);
-  if (!object) return nullptr;
-  // A template without the component still makes a cover: the component is what the code needs.
-  if (!object->GetComponent<ServiceFade>()) object->AddComponent<ServiceFade>();
-  return g_agent.get();
+  if (ServiceFade* view = Instance()) return view;
+  if (!CheckUIAgent(prefab_path, true)) return nullptr;
+  if (ServiceFade* view = Instance()) return view;
+  // A template without the component still makes a cover: the component is what the code needs. The new
+  // object is the canvas's first child.
+  lumo::RectTransform* canvas = ServiceContainer::canvas();
+  if (canvas->childCount() == 0) return nullptr;
+  return canvas->GetChild(0)->gameObject()->AddComponent<ServiceFade>();
 }
 
 lumo::RoutineHandle ServiceFade::FadeScreen(float target_alpha, double duration, std::function<void()> callback) {
@@ -200,7 +185,7 @@ ServiceFade::FadeJob* ServiceFade::fadeJob() { return g_job.get(); }
 void ServiceFade::ResetForTests() {
   receivers().clear();
   g_job.reset();
-  g_agent.Reset();
+  ResetAgentForTests();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+#include "framework/foundation/agent_object.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -40,7 +41,9 @@ class IFadeCallbackReceiver {
 // 2. ServiceFade
 // ---------------------------------------------------------------------------------------------------------
 
-class ServiceFade final : public lumo::Behaviour {
+// The single cover is an agent (AgentObject): made from the template under the service canvas as its first
+// child; a second instance destroys itself; when the cover is destroyed the next fade makes a new one.
+class ServiceFade final : public AgentObject<ServiceFade> {
  public:
   class FadeJob;
 
@@ -48,9 +51,6 @@ class ServiceFade final : public lumo::Behaviour {
   static constexpr std::string_view prefab_path = "FadeScreen";
 
   std::string_view TypeName() const override { return "ServiceFade"; }
-
-  // The live cover, or none.
-  static ServiceFade* Instance();
 
   // Fades to `target_alpha` over `duration` real seconds; (0, 0, 0, 0) keeps the template's colour.
   // Answers the running job's handle, or none when the fade ended at once (or there is no cover).
@@ -90,7 +90,7 @@ class ServiceFade final : public lumo::Behaviour {
   // The running job, or none.
   static FadeJob* fadeJob();
 
-  // Forgets receivers and the running job (tests). The cover object itself lives with its engine.
+  // Forgets receivers, the running job and the agent (tests). The cover object itself lives with its engine.
   static void ResetForTests();
 
   // Component state.
@@ -98,11 +98,12 @@ class ServiceFade final : public lumo::Behaviour {
   lumo::Graphic* background() const { return background_.get(); }
   lumo::Color default_color() const { return default_color_; }
 
-  void Awake() override;
-  void OnDestroy() override;
+  // Records the loading children, the canvas group and the colour, and hides the cover.
+  void AgentAwake() override;
 
  private:
-  // The cover, created from the template when missing; none when the template is missing.
+  // The cover, created from the template when missing; none (and the missing-template warning, on every
+  // attempt) when the template is missing.
   static ServiceFade* Available();
   static std::list<IFadeCallbackReceiver*>& receivers();
   lumo::RoutineHandle FadeAction(float target_alpha, double duration, std::function<void()> callback,

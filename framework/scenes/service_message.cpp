@@ -1,11 +1,10 @@
 #include "framework/scenes/service_message.h"
 
+#include "framework/foundation/service_container.h"
 #include "framework/scenes/scene_services.h"
 
 namespace kelo {
 namespace {
-
-lumo::Ref<ServiceMessage> g_agent;
 
 lumo::Vector2 AnchorPoint(int anchor) {
   int column = anchor % 3;
@@ -16,37 +15,26 @@ lumo::Vector2 AnchorPoint(int anchor) {
 lumo::TextAnchor ToTextAnchor(int anchor) { return static_cast<lumo::TextAnchor>(anchor); }
 
 ServiceMessage* Agent() {
-  if (g_agent) return g_agent.get();
-  lumo::Template t = lumo::Templates::Load(ServiceMessage::prefab_path);
-  if (!t) {
+  if (ServiceMessage* agent = ServiceMessage::Instance()) return agent;
+  if (!ServiceMessage::CheckUIAgent(ServiceMessage::prefab_path, false)) {
     // Without its template the message is a silent no-op, never an error for the caller.
     lumo::GameObject* inert = lumo::GameObject::CreateUI("ServiceMessage", scene_services::ServiceCanvas());
     return inert->AddComponent<ServiceMessage>();
   }
-  lumo::GameObject* object = scene_services::InstantiateUI(t, false);
-  if (!object) return nullptr;
-  if (!object->GetComponent<ServiceMessage>()) object->AddComponent<ServiceMessage>();
-  return g_agent.get();
+  if (ServiceMessage* agent = ServiceMessage::Instance()) return agent;
+  // A template without the component: the new object, the canvas's last child, gets one.
+  lumo::RectTransform* canvas = ServiceContainer::canvas();
+  if (canvas->childCount() == 0) return nullptr;
+  return canvas->GetChild(canvas->childCount() - 1)->gameObject()->AddComponent<ServiceMessage>();
 }
 
 }  // namespace
 
-void ServiceMessage::Awake() {
-  if (g_agent && g_agent.get() != this) {
-    lumo::Destroy(this);
-    return;
-  }
-  g_agent = this;
+void ServiceMessage::AgentAwake() {
   message_ = GetComponentInChildren<lumo::Text>(lumo::Inactive::Include);
   is_empty_prefab_ = !message_;
   gameObject()->SetActive(false);  // hidden until shown
 }
-
-void ServiceMessage::OnDestroy() {
-  if (g_agent.get() == this) g_agent.Reset();
-}
-
-ServiceMessage* ServiceMessage::Instance() { return g_agent.get(); }
 
 ServiceMessage* ServiceMessage::Show(const std::string& message, double duration) {
   ServiceMessage* agent = Agent();
@@ -64,7 +52,7 @@ ServiceMessage* ServiceMessage::Show(const std::string& message, double duration
 }
 
 void ServiceMessage::Hide(double delay) {
-  ServiceMessage* agent = g_agent.get();
+  ServiceMessage* agent = Instance();
   if (!agent || agent->is_empty_prefab_) return;
   if (delay > 0) {
     lumo::Ref<lumo::GameObject> object = agent->gameObject();

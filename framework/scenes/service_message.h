@@ -5,12 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "framework/foundation/agent_object.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
 namespace kelo {
 
-class ServiceMessage final : public lumo::Behaviour {
+// An agent (AgentObject): made from the template as the service canvas's last child; a second instance
+// destroys itself; when it is destroyed the next Show makes a new one.
+class ServiceMessage final : public AgentObject<ServiceMessage> {
  public:
   // Resource path of its template (a text on the service canvas, drawn above the other service views).
   static constexpr std::string_view prefab_path = "ServiceMessage";
@@ -18,13 +21,10 @@ class ServiceMessage final : public lumo::Behaviour {
   std::string_view TypeName() const override { return "ServiceMessage"; }
 
   // Shows `message`; hides after `duration` seconds of game time when `duration` > 0. Without the template
-  // an inert agent answers and every call on it does nothing.
+  // (the missing-template warning is logged once) an inert agent answers and every call on it does nothing.
   static ServiceMessage* Show(const std::string& message, double duration);
   // Hides now, or after `delay` seconds of game time when `delay` > 0.
   static void Hide(double delay);
-  // The live agent, or none.
-  static ServiceMessage* Instance();
-
   // Chainable setters. `anchor` is a nine-way anchor: 0 upper left ... 4 centre ... 8 lower right.
   ServiceMessage& SetMessage(const std::string& message);
   ServiceMessage& SetPosition(int anchor);
@@ -34,8 +34,8 @@ class ServiceMessage final : public lumo::Behaviour {
   std::string text() const;
   bool is_empty_prefab() const { return is_empty_prefab_; }
 
-  void Awake() override;
-  void OnDestroy() override;
+  // Finds the text and hides the message until it is shown.
+  void AgentAwake() override;
 
  private:
   lumo::Ref<lumo::Text> message_;

@@ -1,13 +1,12 @@
 #include "framework/scenes/warning_panel.h"
 
+#include "framework/foundation/service_container.h"
 #include "framework/scenes/scene_services.h"
 #include "platform/app.h"
 #include "platform/ui.h"
 
 namespace kelo {
 namespace {
-
-lumo::Ref<WarningPanel> g_current;
 
 // The built-in panel when the template is missing: a rounded-looking card with the message.
 void BuildPlainPanel(lumo::GameObject& root, const std::string& message) {
@@ -34,17 +33,27 @@ void BuildPlainPanel(lumo::GameObject& root, const std::string& message) {
 
 }  // namespace
 
-WarningPanel* WarningPanel::Current() { return g_current.get(); }
+WarningPanel* WarningPanel::Current() { return Instance(); }
 
 WarningPanel* WarningPanel::ShowNoConnection(bool layer_above_fade, bool) {
   bool russian = scene_services::LanguageIsRussian();
   std::string message = russian ? "Нет подключения к интернету" : "No internet connection";
+  // A new panel each time: the one shown before stays on screen but is no longer the agent.
+  agent().Reset();
+  const bool add_beginning = !layer_above_fade;
   lumo::GameObject* object = nullptr;
-  if (lumo::Template t = lumo::Templates::Load(prefab_path)) {
-    object = scene_services::InstantiateUI(t, !layer_above_fade);
+  lumo::RectTransform* canvas = ServiceContainer::canvas();
+  if (CheckUIAgent(prefab_path, add_beginning)) {
+    if (WarningPanel* made = Instance()) {
+      object = made->gameObject();
+    } else if (canvas->childCount() > 0) {
+      // A template without the component: the new object sits where it was placed.
+      object = canvas->GetChild(add_beginning ? 0 : canvas->childCount() - 1)->gameObject();
+    }
   } else {
-    object = lumo::GameObject::CreateUI("WarningPanel", scene_services::ServiceCanvas());
+    object = lumo::GameObject::CreateUI("WarningPanel", canvas->gameObject());
     BuildPlainPanel(*object, message);
+    if (add_beginning) object->transform()->SetAsFirstSibling();
   }
   if (!object) return nullptr;
   // Above the fade: the last service view draws over the cover, which is the first.
@@ -53,7 +62,6 @@ WarningPanel* WarningPanel::ShowNoConnection(bool layer_above_fade, bool) {
   if (!panel) panel = object->AddComponent<WarningPanel>();
   panel->message_ = message;
   if (lumo::Text* text = object->GetComponentInChildren<lumo::Text>()) text->text = message;
-  g_current = panel;
   lumo::Log::Info("WarningPanel: " + message);
   return panel;
 }

@@ -5,18 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include "framework/foundation/agent_object.h"
 #include "platform/engine.h"
 
 namespace kelo {
 
-class WarningPanel final : public lumo::Behaviour {
+// An agent (AgentObject) that always points at the panel shown last: each Show forgets the previous panel
+// (it stays on screen) and makes a new one from the template under the service canvas. A panel placed by
+// hand while one is shown destroys itself.
+class WarningPanel final : public AgentObject<WarningPanel> {
  public:
-  // Resource path of the panel's template; without it a plain built-in panel is shown.
+  // Resource path of the panel's template; without it (the missing-template warning is logged) a plain
+  // built-in panel is shown.
   static constexpr std::string_view prefab_path = "WarningPanel";
 
   std::string_view TypeName() const override { return "WarningPanel"; }
 
-  // Shows the no-connection message; above the fade (last among the service views) when asked.
+  // Shows the no-connection message; above the fade (last among the service views) when asked, else
+  // beneath every service view (first among them).
   static WarningPanel* ShowNoConnection(bool layer_above_fade = true, bool isOrderedView = true);
   // The panel shown last, or none.
   static WarningPanel* Current();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/foundation/kelo_settings.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_services.h"
 #include "platform/app.h"
@@ -11,8 +12,6 @@
 
 namespace game {
 namespace {
-
-bool g_developer_keys_unlocked = false;
 
 constexpr std::string_view kPointsResource = "Points";
 
@@ -268,10 +267,12 @@ void GameMenuController::PressKey() {
   if (lumo::Input::GetKeyDown(lumo::KeyCode::M) && panelkaLevels) panelkaLevels->SetActive(!panelkaLevels->activeSelf());
 }
 
-void GameMenuController::SetDeveloperKeysUnlocked(bool unlocked) { g_developer_keys_unlocked = unlocked; }
+// The switch is the framework's "Unlock progress" flag itself, read at every check, so the developer
+// menu's toggle takes effect on the next key press without any wiring to this scene.
+void GameMenuController::SetDeveloperKeysUnlocked(bool unlocked) { kelo::KeloSettings::isUnlockedProgress = unlocked; }
 
 bool GameMenuController::DeveloperKeysAllowed() {
-  return lumo::Application::IsDevelopmentBuild() || g_developer_keys_unlocked;
+  return lumo::Application::IsDevelopmentBuild() || kelo::KeloSettings::isUnlockedProgress;
 }
 
 }  // namespace game

@@ -126,8 +126,10 @@ class GameMenuController final : public lumo::Behaviour {
   // Developer keys S, O, C, M (every frame).
   void PressKey();
 
-  // Developer keys outside development builds: switched by the developer menu's "Unlock progress".
+  // Developer keys outside development builds follow kelo::KeloSettings::isUnlockedProgress (the developer
+  // menu's "Unlock progress"); this sets that flag.
   static void SetDeveloperKeysUnlocked(bool unlocked);
+  // True in a development build, or while progress is unlocked.
   static bool DeveloperKeysAllowed();
 
   // -------------------------------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 //
 // Sections
 //   1. MainMenuController - loads progress and starts the music when the main menu opens.
-//   2. SamplePlaceholder  - names the chosen location; a tap or the back key returns to the map.
+//   2. SamplePlaceholder  - names the chosen location (from the text tables); a tap, the back button or the
+//                           back key returns to the map.
 #pragma once
 
 #include <string>
@@ -44,7 +45,9 @@ class SamplePlaceholder final : public lumo::Behaviour {
   void Update() override;
 };
 
-// The child-facing name of location `index` ("" outside 0..7).
-std::string_view LocationTitle(int index);
+// The text-table key of location `index`'s name ("loc_kid_room", ...; "" outside 0..7).
+std::string_view LocationTextKey(int index);
+// The child-facing name of location `index` in the current language ("" outside 0..7).
+std::string LocationTitle(int index);
 
 }  // namespace game

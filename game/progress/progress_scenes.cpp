@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/audio/button_click_sound.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/game_menu_controller.h"
 #include "game/progress/main_menu_controller.h"
@@ -85,6 +86,7 @@ lumo::Button* PictureButton(const std::string& name, lumo::ParentRef parent, Vec
   Image* img = Picture(name, parent, centre, size, picture, true);
   auto* button = img->gameObject()->AddComponent<lumo::Button>();
   button->transition = lumo::Transition::Scale;
+  img->gameObject()->AddComponent<kelo::ButtonClickSound>();  // every press answers with the click
   return button;
 }
 
@@ -309,6 +311,7 @@ void BuildGameMenuScene() {
     button->onClick.AddListener([target, i] {
       if (target) target->SetLevelWin(i);
     });
+    icon->gameObject()->AddComponent<kelo::ButtonClickSound>();
     auto* animator = icon->gameObject()->AddComponent<lumo::Animator>();
     animator->controller = NextPulse();
     animator->SetEnabled(false);  // only the next location pulses
@@ -411,11 +414,21 @@ void BuildSampleScene() {
     if (target) target->Back();
   });
   GameObject* stage = MakeStage(canvas);
-  if (IsLocationIndex(index))
-    Picture("LocationIcon", stage, {960, 470}, {480, 480}, "Pictures/Map/Icons/" + std::string(kLocationIcons[index]));
-  GameObject* title = Place("LocationName", stage, {960, 860}, {1400, 140});
-  Label("Text", title, IsLocationIndex(index) ? LocationTitle(index) : "Lumo", 96, kOutline);
-  lumo::Button* back = PictureButton("BackButton", stage, {150, 150}, {180, 180}, "Pictures/UI/BackButton");
+  // A festive card in the middle carries the location's picture in its map frame and its name, so the
+  // child sees at once where the map has brought them. None of it takes presses: a tap falls through.
+  Picture("Card", stage, {960, 560}, {1080, 680}, "Pictures/Map/RestartPanel");
+  if (IsLocationIndex(index)) {
+    Picture("LocationFrame", stage, {960, 545}, {390, 390}, "Pictures/Map/Frame");
+    Picture("LocationIcon", stage, {960, 545}, {334, 334}, "Pictures/Map/Icons/" + std::string(kLocationIcons[index]));
+  }
+  GameObject* title = Place("LocationName", stage, {960, 808}, {860, 110});
+  lumo::Text* name = Label("Text", title, IsLocationIndex(index) ? LocationTitle(index) : "Lumo", 88, kOutline);
+  // Some languages name a location in twenty letters and more: those shrink to one line on the card.
+  name->resizeTextForBestFit = true;
+  name->resizeTextMinSize = 48;
+  name->resizeTextMaxSize = 88;
+  // Bottom left, clear of the sun in the sky; big enough for a small finger.
+  lumo::Button* back = PictureButton("BackButton", stage, {150, 940}, {180, 180}, "Pictures/UI/BackButton");
   back->onClick.AddListener([target] {
     if (target) target->Back();
   });

@@ -34,6 +34,8 @@ TEST_F(FoundationTest, HostAndCanvasAreMadeOnceAndSurviveSceneChanges) {
   ASSERT_NE(scaler, nullptr);
   EXPECT_EQ(scaler->uiScaleMode, lumo::ScaleMode::ScaleWithScreenSize);
   EXPECT_EQ(scaler->screenMatchMode, lumo::ScreenMatchMode::Expand);
+  EXPECT_EQ(scaler->referenceResolution.x, 1920);  // the game's design size
+  EXPECT_EQ(scaler->referenceResolution.y, 1080);
   EXPECT_NE(canvas->gameObject()->GetComponent<lumo::GraphicRaycaster>(), nullptr);
   EXPECT_NE(lumo::EventSystem::current(), nullptr);
 

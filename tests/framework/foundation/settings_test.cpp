@@ -49,11 +49,16 @@ TEST_F(FoundationTest, MissingOrDamagedSettingsGiveTheDefaultsAndAClearLine) {
 
 TEST_F(FoundationTest, SettingsFieldOfWrongTypeKeepsItsDefaultOthersStillLoad) {
   const std::string text =
-      R"({"first_scene_name": 5, "transition_duration": 1.25, "static_awake_initialization": false, "mystery": 1})";
+      R"({"first_scene_name": 5, "transition_duration": 1.25, "static_awake_initialization": false, "mystery": 1,)"
+      R"( "text_download_connect_timeout": 3, "text_download_max_bytes": 0})";
   UseSettingsFile(&text);
   const KeloSettingsData& s = KeloSettings::settings();
   EXPECT_EQ(s.first_scene_name, "MainMenu");
   EXPECT_FLOAT_EQ(s.transition_duration, 1.25f);
+  // A download cap of zero would refuse every table: it keeps its default.
+  EXPECT_FLOAT_EQ(s.text_download_connect_timeout, 3.0f);
+  EXPECT_EQ(s.text_download_max_bytes, 2u << 20);
+  EXPECT_EQ(CountLog("field 'text_download_max_bytes'"), 1);
   EXPECT_FALSE(kelo::AwakeStatic::enabled());
   EXPECT_EQ(CountLog("field 'first_scene_name'"), 1);
   EXPECT_EQ(CountLog("unknown field 'mystery'"), 1);
@@ -68,6 +73,8 @@ TEST_F(FoundationTest, SettingsRecordRoundTripsThroughJson) {
   d.asssetbundle_pathes = {PathInfo("https://x.example/", "a"), PathInfo("main", "b")};
   d.resized_capture_hotkey = lumo::KeyCode::F5;
   d.audio_groups[0].volume_multiplier = 0.25f;
+  d.text_download_connect_timeout = 1.5f;
+  d.text_download_max_bytes = 4096;
   KeloSettingsData back = KeloSettingsData::FromJson(d.ToJson(), "test");
   EXPECT_EQ(back.ToJson(), d.ToJson());
   EXPECT_EQ(CountLog("KeloSettings"), 0);

@@ -121,8 +121,9 @@ class DownloadTest : public LocalizationTest {
   void SetUp() override {
     LocalizationTest::SetUp();
     LoadableLangText::SetAllowLoopbackHttpForTests(true);
-    LoadableLangText::Limits().connect_timeout = 2;
-    LoadableLangText::Limits().total_timeout = 2;
+    settings.text_download_connect_timeout = 2;
+    settings.covered_wait_time_limit = 2;
+    ApplySettings();
   }
 
   struct Outcome {
@@ -189,8 +190,11 @@ TEST_F(DownloadTest, ATableIsDownloadedCachedAndReadBackOnTheNextRun) {
 }
 
 TEST_F(DownloadTest, FailuresReportFalseAndCacheNothing) {
-  LoadableLangText::Limits().total_timeout = 0.3;  // the slow server never answers
-  LoadableLangText::Limits().max_bytes = 1000;
+  settings.covered_wait_time_limit = 0.3f;  // the slow server never answers
+  settings.text_download_max_bytes = 1000;
+  ApplySettings();
+  EXPECT_EQ(LoadableLangText::Limits().max_bytes, 1000u);
+  EXPECT_DOUBLE_EQ(LoadableLangText::Limits().total_timeout, 0.3f);
   server.Route("/big/Textgerman.json", 200, "{\"data\":[{\"key\":\"k\",\"text\":\"" + std::string(5000, 'x') + "\"}]}");
   server.Route("/junk/Textgerman.json", 200, "<html>not a table</html>");
   server.Route("/empty/Textgerman.json", 200, "{\"data\":[]}");

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/android.h"
 #include "platform/app.h"
@@ -149,17 +152,30 @@ TEST_F(VibrationTest, AFailureOfThePluginSilencesTheRestOfTheRun) {
 
 TEST_F(VibrationTest, AFailingSubscriberIsLoggedAndTheOthersStillHear) {
   std::vector<bool> heard;
-  Vibration::SubscribeVibroEnabled([](bool) { throw std::runtime_error("settings screen gone"); });
-  int second = Vibration::SubscribeVibroEnabled([&](bool on) { heard.push_back(on); });
+  Vibration::OnVibroEnabled += [](bool) { throw std::runtime_error("settings screen gone"); };
+  auto second = Vibration::SubscribeVibroEnabled([&](bool on) { heard.push_back(on); });
   Vibration::SetEnabled(false, Vibration::SaveSettings::No);
   Vibration::UnsubscribeVibroEnabled(second);
   Vibration::SetEnabled(true, Vibration::SaveSettings::No);
   EXPECT_EQ(heard, std::vector<bool>{false});
-  bool logged = false;
+  int logged = 0;
   for (const auto& e : lumo::Log::Since(0))
-    logged = logged || (e.type == lumo::LogType::Exception && e.text.rfind("Vibration", 0) == 0 &&
-                        e.text.find("settings screen gone") != std::string::npos);
-  EXPECT_TRUE(logged);
+    logged += e.type == lumo::LogType::Exception && e.text.rfind("Vibration", 0) == 0 &&
+              e.text.find("settings screen gone") != std::string::npos;
+  EXPECT_EQ(logged, 2);  // the failing one stays subscribed and is heard (and logged) each time
+  EXPECT_EQ(Vibration::OnVibroEnabled.Count(), 1u);
+}
+
+TEST_F(VibrationTest, ASubscriberMayUnsubscribeAnotherWhileTheSwitchIsRaised) {
+  std::vector<std::string> heard;
+  kelo::SafeEvent<void(bool)>::Handler later = [&](bool) { heard.push_back("later"); };
+  Vibration::OnVibroEnabled += [&](bool) {
+    heard.push_back("first");
+    Vibration::OnVibroEnabled -= later;
+  };
+  Vibration::OnVibroEnabled += later;
+  Vibration::SetEnabled(false, Vibration::SaveSettings::No);
+  EXPECT_EQ(heard, std::vector<std::string>{"first"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The map as a child meets it: which icons are done, next or closed, the markers and the dotted path, the
 // auto-start, presses, the restart menu and the developer keys.
+#include "framework/foundation/kelo_settings.h"
 #include "game/progress/game_menu_controller.h"
 
 #include <fstream>
@@ -102,7 +103,7 @@ TEST_F(GameMenuTest, FourteenSecondsAfterOpeningTheNextLocationStartsByItself) {
   Run(1.1);
   lumo::Vector3 squashed = map->IconImage(2)->transform()->localScale();
   EXPECT_NE(squashed.x, rest.x);
-  Run(0.5);
+  Run(1.5);  // the cover fades in (0.5 s), the level loads, the cover fades out
   EXPECT_EQ(ActiveScene(), "Sample");
   EXPECT_EQ(DataManager::LevelTemp(), 2);
   ReloadPrefs();
@@ -158,7 +159,7 @@ TEST_F(GameMenuTest, TheRestartMenuBlocksTheAutoStartAndItsAnswersReloadTheMap) 
   lumo::Transform* start_over = map->menuRestart->transform()->FindDescendant("StartOver");
   ASSERT_NE(start_over, nullptr);
   start_over->gameObject()->GetComponent<lumo::Button>()->Press();
-  Run(0.5);
+  Run(1.5);  // the fade each way around the reload
   EXPECT_EQ(DataManager::Level(), 0);
   EXPECT_FALSE(DataManager::Win());
   EXPECT_FALSE(DataManager::Restart());
@@ -188,7 +189,7 @@ TEST_F(GameMenuTest, KeyCWipesTheStoreInDevelopmentOnlyAndLeavesTheMapAsItIs) {
     SCOPED_TRACE(c.what);
     DataManager::ResetForTests();
     lumo::Application::SetDevelopmentBuild(c.development);
-    GameMenuController::SetDeveloperKeysUnlocked(c.unlocked);
+    kelo::KeloSettings::isUnlockedProgress = c.unlocked;  // as the developer menu's toggle sets it
     lumo::Prefs::SetInt("vibroEnabled", 0);
     GameMenuController* map = OpenMap(5);
     PressKey(lumo::KeyCode::C);
@@ -199,7 +200,15 @@ TEST_F(GameMenuTest, KeyCWipesTheStoreInDevelopmentOnlyAndLeavesTheMapAsItIs) {
     EXPECT_TRUE(Colour(map, 5));
     PressKey(lumo::KeyCode::M);
     EXPECT_EQ(map->panelkaLevels->activeSelf(), c.wipes);
-    GameMenuController::SetDeveloperKeysUnlocked(false);
+    if (!c.development) {
+      // The toggle flipped while the map is open counts from the next key press on.
+      GameMenuController::SetDeveloperKeysUnlocked(!c.unlocked);
+      EXPECT_EQ(kelo::KeloSettings::isUnlockedProgress, !c.unlocked);
+      PressKey(lumo::KeyCode::M);
+      // Locked before: M now opens the panel. Unlocked before: M is now ignored and the panel stays open.
+      EXPECT_TRUE(map->panelkaLevels->activeSelf()) << "after the toggle";
+    }
+    kelo::KeloSettings::isUnlockedProgress = false;
     lumo::Log::Reset();
   }
 }
@@ -288,7 +297,7 @@ TEST_F(GameMenuTest, AMissingOrDamagedLayoutStillGivesAWorkingMap) {
   EXPECT_TRUE(Tick(map, 0));
   EXPECT_EQ(DotLists(map), 0);
   map->IconImage(1)->GetComponent<lumo::Button>()->Press();
-  Run(1);
+  Run(1.5);
   EXPECT_EQ(ActiveScene(), "Sample");
 }
 

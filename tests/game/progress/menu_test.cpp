@@ -2,6 +2,11 @@
 #include "framework/audio/audio_controller_base.h"
 #include "framework/audio/audio_runtime.h"
 #include "framework/audio/vibration.h"
+#include "framework/localization/languages.h"
+#include "framework/localization/localization_manager.h"
+#include "framework/localization/localization_text.h"
+#include "game/core/audio_controller.h"
+#include "game/progress/game_settings.h"
 #include "game/progress/main_menu_controller.h"
 #include "game/progress/map_parts.h"
 #include "progress_fixture.h"
@@ -55,19 +60,23 @@ TEST_F(MenuTest, ThePlaceholderNamesTheLocationAndReturnsToTheMap) {
     const char* what;
     bool by_key;
   };
-  for (Case c : {Case{"back key", true}, Case{"tap", false}}) {
+  for (Case c : {Case{"back key", true}, Case{"tap", false}, Case{"back button", false}}) {
     SCOPED_TRACE(c.what);
     progress_services::ResetForTests();
     DataManager::SetLevel(6);
     Open("Sample");
     auto text = lumo::TextOf(engine->FindObject("LocationName"));
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "Yard");
+    EXPECT_EQ(*text, "Yard");  // no text table yet: the English name stands in
+    lumo::GameObject* icon = engine->FindObject("LocationIcon");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->GetComponent<lumo::Image>()->sprite);
+    EXPECT_EQ(icon->GetComponent<lumo::Image>()->sprite, lumo::Pictures::Load("Pictures/Map/Icons/dvor"));
     if (c.by_key)
       PressKey(lumo::KeyCode::Escape);
     else
-      engine->FindObject("TapArea")->GetComponent<lumo::Button>()->Press();
-    Run(0.5);
+      engine->FindObject(std::string(c.what) == "tap" ? "TapArea" : "BackButton")->GetComponent<lumo::Button>()->Press();
+    Run(1.5);  // the fade each way
     EXPECT_EQ(ActiveScene(), "GameMenu");
   }
   // A damaged choice still gives a scene to leave.
@@ -77,28 +86,70 @@ TEST_F(MenuTest, ThePlaceholderNamesTheLocationAndReturnsToTheMap) {
   EXPECT_EQ(lumo::TextOf(engine->FindObject("LocationName")).value_or(""), "Lumo");
 }
 
+TEST_F(MenuTest, ThePlaceholderNamesTheLocationInTheCurrentLanguage) {
+  MakeEngine();
+  auto german = lumo::Resources::LoadText("LanguageText/TextGerman");
+  ASSERT_TRUE(german);
+  kelo::TextParseResult parsed = kelo::LocalizationText::Parse(*german, kelo::TextFormat::JsonSingleRoot);
+  ASSERT_TRUE(parsed) << parsed.error;
+  kelo::LocalizationManager::InitLanguageText(kelo::Language::German);
+  kelo::LocalizationManager::ResultLoadTextHandler(parsed.table, true, kelo::Language::German);
+  DataManager::SetLevel(6);
+  Open("Sample");
+  EXPECT_EQ(lumo::TextOf(engine->FindObject("LocationName")).value_or(""), "Hof");
+  EXPECT_EQ(LocationTitle(6), "Hof");
+  EXPECT_EQ(LocationTextKey(7), "loc_lighthouse");
+  EXPECT_EQ(LocationTitle(8), "");
+  kelo::LocalizationManager::ResetForTests();
+}
+
 TEST_F(MenuTest, SettingsFacadeForwardsToVibrationAndTheSoundGroups) {
-  kelo::Vibration::ResetForTests();
+  MakeEngine();
   std::vector<bool> vibro;
-  int id = GameSettings::AddVibroEnabled([&](bool on) { vibro.push_back(on); });
+  auto id = GameSettings::AddVibroEnabled([&](bool on) { vibro.push_back(on); });
   GameSettings::EnableVibro(false);
   EXPECT_FALSE(GameSettings::IsVibroEnabled());
+  EXPECT_FALSE(kelo::Vibration::IsEnabled());
   EXPECT_EQ(lumo::Prefs::GetInt("vibroEnabled", -1), 0);
   GameSettings::RemoveVibroEnabled(id);
   GameSettings::EnableVibro(true);
+  kelo::Vibration::SetEnabled(false, kelo::Vibration::SaveSettings::No);  // not through the facade
   EXPECT_EQ(vibro, std::vector<bool>{false});
 
-  std::vector<float> volumes;
-  GameSettings::AddMusicVolumeChanged([&](float v) { volumes.push_back(v); });
+  // Volumes are the groups' own, saved, and their events reach the facade's subscribers whoever changes them.
+  std::vector<float> music, sounds;
+  auto music_id = GameSettings::AddMusicVolumeChanged([&](float v) { music.push_back(v); });
+  GameSettings::AddSoundsVolumeChanged([&](float v) { sounds.push_back(v); });
   GameSettings::SetMusicVol(0.25f);
+  GameSettings::SetSoundsVol(0.75f);
+  AudioController::GetGroup(StreamGroup::MUSIC).SetVolume(0.4f, false);
+  EXPECT_FLOAT_EQ(GameSettings::GetMusicVol(), 0.4f);
+  EXPECT_FLOAT_EQ(GameSettings::GetSoundsVol(), 0.75f);
+  EXPECT_FLOAT_EQ(lumo::Prefs::GetFloat("kelogroupvolumeMUSIC", -1), 0.25f);
+  EXPECT_FLOAT_EQ(lumo::Prefs::GetFloat("kelogroupvolumeFX", -1), 0.75f);
+  GameSettings::RemoveMusicVolumeChanged(music_id);
+  GameSettings::SetMusicVol(0.9f);
+  // The groups report the volume their streams get (with the group's multiplier).
+  float music_k = AudioController::GetGroup(StreamGroup::MUSIC).group_settings.volume_multiplier;
+  float fx_k = AudioController::GetGroup(StreamGroup::FX).group_settings.volume_multiplier;
+  EXPECT_EQ(music, (std::vector<float>{0.25f * music_k, 0.4f * music_k}));
+  EXPECT_EQ(sounds, std::vector<float>{0.75f * fx_k});
+
+  // Sounds and music are one switch over every group; muting keeps the chosen volumes.
   GameSettings::EnableSounds(false);
   EXPECT_FALSE(GameSettings::IsMusicEnabled());
-  EXPECT_FLOAT_EQ(GameSettings::GetMusicVol(), 0.25f);  // muting keeps the chosen volume
+  EXPECT_FALSE(GameSettings::IsSoundsEnabled());
+  for (StreamGroup g : {StreamGroup::FX, StreamGroup::VOICE, StreamGroup::MUSIC})
+    EXPECT_TRUE(AudioController::GetGroup(g).IsMuted());
+  EXPECT_EQ(lumo::Prefs::GetInt("kelogroupmutedFX", -1), 1);
+  EXPECT_FLOAT_EQ(GameSettings::GetMusicVol(), 0.9f);
   GameSettings::EnableMusic(true);
   EXPECT_TRUE(GameSettings::IsSoundsEnabled());
-  EXPECT_FLOAT_EQ(GameSettings::GetMusicVol(), 0.25f);
-  EXPECT_EQ(volumes, std::vector<float>{0.25f});
-  kelo::Vibration::ResetForTests();
+  EXPECT_FALSE(AudioController::GetGroup(StreamGroup::MUSIC).IsMuted());
+  AudioController::GetGroup(StreamGroup::FX).Mute(true, false);  // the answer follows the FX group itself
+  EXPECT_FALSE(GameSettings::IsMusicEnabled());
+
+  EXPECT_EQ(GameSettings::GetCurrentLang(), kelo::LanguageName(kelo::LocalizationManager::GetLanguage()));
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "framework/audio/audio_controller_base.h"
+#include "framework/audio/vibration.h"
 #include "game/progress/data_manager.h"
-#include "game/progress/game_settings.h"
 #include "game/progress/progress_scenes.h"
 #include "game/progress/progress_services.h"
 #include "platform/app.h"
@@ -39,9 +40,12 @@ class ProgressTest : public ::testing::Test {
     lumo::Prefs::SetFolder(dir_);
     DataManager::ResetForTests();
     progress_services::ResetForTests();
-    GameSettings::ResetForTests();
+    kelo::AudioControllerBase::ResetForTests();
+    kelo::Vibration::ResetForTests();
   }
   void TearDown() override {
+    kelo::AudioControllerBase::ResetForTests();  // its groups' holder objects belong to this engine
+    kelo::Vibration::ResetForTests();
     engine.reset();
     progress_services::ResetForTests();
     DataManager::ResetForTests();

@@ -2,6 +2,8 @@
 // fixed steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ TEST_F(RoutineTest, EachWaitKindResumesWhenDueAndScaledWaitsFreezeAtTimeScaleZer
       {"scaled 1 s at half speed", WaitForSeconds{1}, 0.5, 8},
       {"scaled 1 s frozen", WaitForSeconds{1}, 0, -1},
       {"real 1 s frozen", WaitForSecondsRealtime{1}, 0, 4},
+      {"scaled NaN s is no wait", WaitForSeconds{std::nan("")}, 1, 1},
+      {"real NaN s is no wait", WaitForSecondsRealtime{std::nan("")}, 1, 1},
       {"end of frame", WaitForEndOfFrame{}, 0, 1},
       {"fixed step", WaitForFixedUpdate{}, 1, 1},
       {"fixed step frozen", WaitForFixedUpdate{}, 0, -1},
@@ -329,6 +333,20 @@ TEST_F(RoutineTest, HooksRunInTheirPhaseByOrder) {
   trace.clear();
   engine.Step(0.001);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "Render first"), 0);
+}
+
+TEST_F(RoutineTest, AHookAddedDuringItsPhaseStartsNextFrameAndNoHookRunsTwice) {
+  int outer = 0, inner = 0;
+  engine.AddHook(FramePhase::Input, [&] {
+    // Sorts before the running hook, which shifts the list under the phase.
+    if (++outer == 1) engine.AddHook(FramePhase::Input, [&] { ++inner; }, -5);
+  });
+  engine.Step();
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(inner, 0);
+  engine.Step();
+  EXPECT_EQ(outer, 2);
+  EXPECT_EQ(inner, 1);
 }
 
 TEST_F(RoutineTest, PostedJobsRunOnTheNextFrame) {

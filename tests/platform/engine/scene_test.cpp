@@ -218,4 +218,33 @@ TEST_F(SceneTest, StartupPhasesRunInOrderWithFailuresIsolated) {
   EXPECT_EQ(Recorder::Count("boot.Start"), 1);
 }
 
+// Makes an updating object from its OnDestroy, as a lazily made singleton does when asked during teardown.
+class MakesObjectWhenDestroyed : public Behaviour {
+ public:
+  void OnDestroy() override { GameObject::Create("Made late")->AddComponent<Recorder>("late"); }
+};
+
+TEST_F(SceneTest, ObjectsMadeWhileASceneIsUnloadedGoWithIt) {
+  engine.AddScene("Doomed", [] { GameObject::Create("Doomed")->AddComponent<MakesObjectWhenDestroyed>(); });
+  for (bool additive : {false, true}) {
+    SCOPED_TRACE(additive ? "additive unload" : "single load");
+    SceneManager::LoadScene(additive ? "Menu" : "Level");
+    SceneManager::LoadScene("Doomed", additive ? LoadSceneMode::Additive : LoadSceneMode::Single);
+    SceneManager::SetActiveScene(SceneManager::GetSceneByName("Doomed"));
+    if (additive) {
+      SceneManager::UnloadSceneAsync("Doomed");
+      engine.RunFrames(3);
+    } else {
+      SceneManager::LoadScene("Level");
+    }
+    Recorder::events().clear();
+    engine.Step();
+    EXPECT_EQ(Recorder::Count("late.Update"), 0) << "nothing lives on outside the loaded scenes";
+    EXPECT_EQ(GameObject::Find("Made late"), nullptr);
+    int reachable = 0;
+    engine.VisitObjects([&](GameObject&) { return ++reachable > 0; }, Inactive::Include);
+    EXPECT_EQ(engine.ObjectCount(), reachable) << "every live object is in a loaded scene";
+  }
+}
+
 }  // namespace

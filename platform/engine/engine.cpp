@@ -411,8 +411,14 @@ void Engine::Impl::SetSceneOfTree(GameObject* g, int sceneId) {
 }
 
 void Engine::Impl::DestroySceneObjects(SceneData& s) {
-  auto roots = s.roots;
-  for (GameObject* g : roots) DestroyObjectNow(g);
+  // An OnDestroy may make new objects, and while the scene is the active one they land in it; they must go
+  // too, or they would live on outside every loaded scene (still updating, never found, never freed).
+  for (int round = 0; round < 8 && !s.roots.empty(); ++round) {
+    auto roots = s.roots;
+    for (GameObject* g : roots) DestroyObjectNow(g);
+  }
+  if (!s.roots.empty())
+    Log::Error("Scene '" + s.name + "': objects kept being made while it was unloaded; the last ones stay");
 }
 
 void Engine::Impl::NotifyActiveChanged(Scene previous, Scene now) {
@@ -503,9 +509,13 @@ void Engine::Impl::AdvanceSceneOps() {
 // ---------------------------------------------------------------------------------------------------------
 
 void Engine::Impl::RunHooks(FramePhase phase) {
-  for (std::size_t i = 0; i < hooks.size(); ++i) {
-    std::shared_ptr<Hook> h = hooks[i];
-    if (h->removed || h->phase != phase) continue;
+  // The hooks of the phase as it begins: one added meanwhile (it may sort before the running one and shift
+  // the list) starts at the next frame, and no hook runs twice in a phase.
+  std::vector<std::shared_ptr<Hook>> due;
+  for (auto& h : hooks)
+    if (h->phase == phase) due.push_back(h);
+  for (auto& h : due) {
+    if (h->removed) continue;
     Guarded(h->fn, "in a frame hook");
   }
 }

@@ -117,10 +117,10 @@ void Engine::Impl::SetWait(Record& r, const Yield& y, const std::shared_ptr<Reco
           r.wait = Record::Wait::NextFrame;
         } else if constexpr (std::is_same_v<V, WaitForSeconds>) {
           r.wait = Record::Wait::Seconds;
-          r.until = time + v.seconds;
+          r.until = time + (std::isnan(v.seconds) ? 0.0 : v.seconds);  // NaN would never compare as due
         } else if constexpr (std::is_same_v<V, WaitForSecondsRealtime>) {
           r.wait = Record::Wait::Realtime;
-          r.until = realtime + v.seconds;
+          r.until = realtime + (std::isnan(v.seconds) ? 0.0 : v.seconds);
         } else if constexpr (std::is_same_v<V, WaitForEndOfFrame>) {
           r.wait = Record::Wait::EndOfFrame;
         } else if constexpr (std::is_same_v<V, WaitForFixedUpdate>) {

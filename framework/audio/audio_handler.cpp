@@ -213,6 +213,8 @@ PlayingSound AudioHandler::InternalStart(AudioSourceComponent* source) {
       for (auto& action : stop_action) existing->OnStop(action);
       complete_action.clear();
       stop_action.clear();
+      // The request wins over a fade on that sound: music asked for again while fading out to a stop stays.
+      if (AudioStream* playing = existing->stream()) playing->StopFade();
       existing->Volume(volume);
       existing->Pitch(pitch);
       existing->MixerGroup(mixer_group);

@@ -239,12 +239,16 @@ void AudioStream::SetSmoothVolume(float duration, float target, std::function<vo
 }
 
 void AudioStream::Stop(float fade_duration) {
+  // An idle stream has nothing to fade; a fade left on it would stop whatever plays on it next.
+  if (!playing) return;
   lumo::AudioSource* s = Source();
   if (!s) return Stop();
   if (!s->Loop()) fade_duration = std::min(fade_duration, static_cast<float>(std::max(0.0, GetTimeLeft())));
   auto self = shared_from_this();
   SetSmoothVolume(fade_duration, 0.0f, [self] { self->Stop(); });
 }
+
+void AudioStream::StopFade() { StopRoutine(smooth_volume_change_action); }
 
 void AudioStream::Stop() {
   if (!playing) return;
@@ -370,7 +374,8 @@ bool WaitForEndAudio::keepWaiting() {
     stream->ApplyPitch();
     lumo::AudioSource* s = stream->Source();
     if (!s) return false;
-    return s->IsPlaying() || s->TimeSamples() != 0;
+    // A source paused before the mixer moved it stands at position 0 and is held, not finished.
+    return s->IsPlaying() || s->IsPaused() || s->TimeSamples() != 0;
   } catch (...) {
     return false;
   }

@@ -80,7 +80,9 @@ class AudioStream : public std::enable_shared_from_this<AudioStream> {
   // Fades the own volume to `target` (0..1) over `duration`, then calls `callback`; at once for
   // duration <= 0. A running fade is replaced.
   void SetSmoothVolume(float duration, float target, std::function<void()> callback);
-  // Stops after fading out (a non-looping sound fades at most over its time left).
+  // Ends a running fade where it stands (a fade to a stop then does not stop).
+  void StopFade();
+  // Stops after fading out (a non-looping sound fades at most over its time left); nothing when idle.
   void Stop(float fade_duration);
   // Stops at once.
   void Stop();

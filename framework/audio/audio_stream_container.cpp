@@ -147,6 +147,8 @@ void AudioStreamContainer::ApplyVolume(float new_volume) {
 }
 
 void AudioStreamContainer::SetVolume(float new_volume, bool save_prefs) {
+  // The last call decides: a fade begun earlier must not carry the volume away from this one.
+  StopFade();
   if (save_prefs) {
     lumo::Prefs::SetFloat(std::string(settings_volume_pref) + stream_type_name, new_volume);
     AudioServices::SavePrefsNextFrame();
@@ -173,11 +175,16 @@ void AudioStreamContainer::SetVolume(float new_volume, float duration, bool save
     lumo::Prefs::SetFloat(std::string(settings_volume_pref) + stream_type_name, target);
     AudioServices::SavePrefsNextFrame();
   }
+  StopFade();
+  AudioRoutineHost* host = host_.get();
+  float step = (1.0f / duration) * std::fabs(volume - target) * 0.2f;
+  if (host) fadeVolumeAction = host->StartCoroutine(FadeRoutine(target, step));
+}
+
+void AudioStreamContainer::StopFade() {
   AudioRoutineHost* host = host_.get();
   if (fadeVolumeAction && fadeVolumeAction.IsRunning() && host) host->StopCoroutine(fadeVolumeAction);
   fadeVolumeAction = {};
-  float step = (1.0f / duration) * std::fabs(volume - target) * 0.2f;
-  if (host) fadeVolumeAction = host->StartCoroutine(FadeRoutine(target, step));
 }
 
 void AudioStreamContainer::HandleTimeScale(bool handle) {

@@ -127,6 +127,8 @@ class AudioStreamContainer {
   // Sets the volume on every source and raises OnGroupVolumeChanged.
   void ApplyVolume(float new_volume);
   lumo::Routine FadeRoutine(float target, float step);
+  // Ends a running group fade where it stands.
+  void StopFade();
   std::string ExceptionPrefix() const { return "Audio group " + stream_type_name; }
 
   lumo::Ref<AudioRoutineHost> host_;

@@ -127,6 +127,30 @@ void TransitionHandler::SubscribeAds() {
   ads_subscription_ = AdsInterop::SubscribeFullscreenVisibility([weak](bool visible) {
     if (auto self = weak.lock()) self->ContinueLoadAfterAdsOfferDone(visible);
   });
+  // The visibility report only comes for an ad that appeared; one that never does (nothing to show, the
+  // network failed) would keep the screen covered for ever.
+  double limit = scene_services::LoadableTimeLimit();
+  if (limit > 0) scene_services::StartPersistent(WatchAdWait(weak, limit));
+}
+
+lumo::Routine TransitionHandler::WatchAdWait(std::weak_ptr<TransitionHandler> weak, double limit) {
+  double since = lumo::Time::realtimeSinceStartup();
+  while (true) {
+    co_await lumo::NextFrame{};
+    auto self = weak.lock();
+    if (!self || !self->ads_subscription_) co_return;  // the ad ended, or the transition is gone
+    double now = lumo::Time::realtimeSinceStartup();
+    if (AdsInterop::IsFullscreenAdVisible()) {
+      since = now;  // an ad on screen is waited for however long it runs
+      continue;
+    }
+    if (now - since >= limit) {
+      scene_services::Error("No full-screen ad appeared within " + lumo::FormatNumber(limit) +
+                            " seconds; the transition goes on.");
+      self->ContinueLoadAfterAdsOfferDone(false);
+      co_return;
+    }
+  }
 }
 
 void TransitionHandler::UnsubscribeAds() {
@@ -142,6 +166,10 @@ void TransitionHandler::ContinueLoadAfterAdsOfferDone(bool adsVisible) {
 }
 
 void TransitionHandler::ContinueLoad() {
+  if (completed_) {
+    scene_services::Log("The call to continue loading was ignored since the transition is already completed.");
+    return;
+  }
   if (loadAction_ && loadAction_.IsRunning()) {
     scene_services::Log(
         "The call to continue loading the scene, after processing the Scene Offers, was ignored since the load "
@@ -156,10 +184,15 @@ void TransitionHandler::ContinueLoad() {
 void TransitionHandler::CompleteOffer(ISceneOffer*) {}
 
 void TransitionHandler::Complete() {
+  // Once only: a second call (a stopped transition's late routine or callback) would uncover the screen
+  // of the next transition and free its loader.
+  if (completed_) return;
+  completed_ = true;
+  UnsubscribeAds();
   lumo::EventSystem::CreateIfMissing();
   if (visible_loading_ui_) ServiceFade::HideLoadingUI();
   Fade(0, fade_out_duration_, nullptr);
-  SceneLoaderBase::CompleteTransition();
+  if (SceneLoaderBase::GetTransitionHandler().get() == this) SceneLoaderBase::CompleteTransition();
 }
 
 void TransitionHandler::Stop() {
@@ -172,7 +205,13 @@ void TransitionHandler::Stop() {
 }
 
 void TransitionHandler::Fade(float alpha, double duration, std::function<void()> callback) {
-  ServiceFade::FadeScreen(alpha, duration, std::move(callback), fade_color_);
+  // A fade interrupted by Stop calls its callback at once; a completed transition must not go on from it.
+  std::function<void()> step;
+  if (callback)
+    step = [this, callback = std::move(callback)] {
+      if (!completed_) callback();  // `callback` holds this transition
+    };
+  ServiceFade::FadeScreen(alpha, duration, std::move(step), fade_color_);
 }
 
 std::shared_ptr<lumo::AsyncOperation> TransitionHandler::StartTargetLoad() {
@@ -324,7 +363,13 @@ void SimulationTransitionHandler::ScreenGotObscured() {
     return;
   }
   SubscribeAds();
-  CallLogged(show_ads_, "Show ads");
+  try {
+    show_ads_();
+  } catch (...) {
+    // No ad will come to report its end.
+    scene_services::Exception("Show ads", std::current_exception());
+    ContinueLoadAfterAdsOfferDone(false);
+  }
 }
 
 lumo::Routine SimulationTransitionHandler::LoadAction() { return Load(Self<SimulationTransitionHandler>()); }
@@ -411,6 +456,7 @@ lumo::Routine SimulationTransitionOffersHandler::OfferScene(std::shared_ptr<Simu
 }
 
 void SimulationTransitionOffersHandler::CompleteOffer(ISceneOffer*) {
+  if (completed()) return;  // stopped while the offer was shown: covering the screen again would never end
   scene_services::Log("Complete offer");
   auto self = Self<SimulationTransitionOffersHandler>();
   Fade(1, fade_in_duration_, [self] { self->ContinueLoad(); });

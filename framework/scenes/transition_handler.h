@@ -83,8 +83,11 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
   void ContinueLoad();
   // An offer scene shown by this transition is done (only the offers simulation acts on it).
   virtual void CompleteOffer(ISceneOffer* sceneOffer);
-  // Hides the loading children, starts the fade-out and frees the scene loader.
+  // Hides the loading children, starts the fade-out and frees the scene loader (only while this is the
+  // running transition). Runs once: a completed or stopped transition never resumes.
   virtual void Complete();
+  // True once Complete ran (the transition finished or was stopped).
+  bool completed() const { return completed_; }
   // Stops the running transition: the screen is uncovered at once and the loader is free.
   static void Stop();
 
@@ -111,7 +114,8 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
   std::shared_ptr<lumo::AsyncOperation> StartTargetLoad();
   // Fades with this transition's colour; `callback` may be empty.
   void Fade(float alpha, double duration, std::function<void()> callback);
-  // Continues loading once the full-screen ad is gone (ContinueLoadAfterAdsOfferDone).
+  // Continues loading once the full-screen ad is gone (ContinueLoadAfterAdsOfferDone), or once no ad has
+  // been on screen for the settings' covered-wait limit.
   void SubscribeAds();
   // This transition as a shared handle (kept by its callbacks and routines).
   template <class T>
@@ -133,7 +137,9 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
 
  private:
   void UnsubscribeAds();
-  bool load_ran_ = false;  // the loading routine was started once: the transition cannot be reused
+  static lumo::Routine WatchAdWait(std::weak_ptr<TransitionHandler> weak, double limit);
+  bool load_ran_ = false;   // the loading routine was started once: the transition cannot be reused
+  bool completed_ = false;  // Complete ran: late fade callbacks, ad reports and offers are ignored
   int ads_subscription_ = 0;
 };
 

@@ -96,6 +96,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Loops walked one by one in a single step before the rest is skipped in one jump (a tiny endless loop
 // and a huge delta must not stall a frame).
 constexpr int kMaxLoopsWalked = 64;
+// A loop shorter than this is taken as zero long: walking its loop ends one frame could need more loops than
+// an int counts (and would never end for endless loops).
+constexpr double kMinLoopLength = 1e-9;
 
 void Warn(const std::string& text) {
   if (S().settings.log_behaviour != LogBehaviour::ErrorsOnly) Log::Warning("Tween: " + text);
@@ -335,7 +338,7 @@ void StartLoop(Node& n) {
 bool AdvanceTo(Node& n, double target, Events ev) {
   double length = LoopLength(n);
   int loops = EffectiveLoops(n);
-  if (length <= 0) {
+  if (length < kMinLoopLength) {
     Render(n, std::max(0, loops - 1), 0, ev);
     n.loop = std::max(0, loops - 1);
     n.position = 0;
@@ -361,8 +364,18 @@ bool AdvanceTo(Node& n, double target, Events ev) {
     if (last) return true;
     ++n.loop;
     if (++walked > kMaxLoopsWalked) {
-      int skip_to = static_cast<int>(std::floor(target / length));
-      if (loops >= 0) skip_to = std::min(skip_to, loops - 1);
+      // Counted in double first: a very long frame over a short loop is more loops than an int holds.
+      double whole = std::floor(target / length);
+      double cap = loops >= 0 ? loops - 1 : std::numeric_limits<int>::max() - 1;
+      if (whole > cap && loops < 0) {
+        // Endless, and past what the loop counter holds: count again from loop 0 or 1, which keeps the
+        // direction of a yoyo.
+        double keep = std::fmod(whole, 2.0);
+        target -= (whole - keep) * length;
+        n.loop = static_cast<int>(keep);
+        whole = keep;
+      }
+      int skip_to = static_cast<int>(std::min(whole, cap));
       n.loop = std::max(n.loop, skip_to);
       n.position = n.loop * length;
     }
@@ -374,14 +387,14 @@ bool AdvanceTo(Node& n, double target, Events ev) {
 void JumpTo(Node& n, double target, Events ev) {
   double length = LoopLength(n);
   int loops = EffectiveLoops(n);
-  if (length <= 0) {
+  if (length < kMinLoopLength) {
     Render(n, 0, 0, ev);
     n.position = 0;
     return;
   }
-  int loop = static_cast<int>(std::floor(target / length));
-  if (loops >= 0) loop = std::clamp(loop, 0, loops - 1);
-  loop = std::max(loop, 0);
+  double whole = std::floor(target / length);
+  double cap = loops >= 0 ? loops - 1 : std::numeric_limits<int>::max() - 1;
+  int loop = static_cast<int>(std::clamp(whole, 0.0, std::max(0.0, cap)));
   if (loop != n.loop && n.kind == Kind::Sequence && n.loop_type != LoopType::Yoyo) {
     n.loop = loop;
     StartLoop(n);

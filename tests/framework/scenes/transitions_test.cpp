@@ -277,5 +277,83 @@ TEST_F(ScenesTest, FailingHandlersDoNotStopTheTransition) {
   EXPECT_EQ(Active(), "B");
 }
 
+// A stopped transition is over for good: the fade-in it interrupted, the ad it waited for and the offer
+// scene it showed must not bring it back to change scenes, cover the screen or free the loader of the
+// transition that runs next.
+TEST_F(ScenesTest, StoppedTransitionNeverComesBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    double run_before_stop;            // seconds of play before Stop
+    std::function<void()> after_stop;  // what would wake the stopped transition
+  };
+  int changed = 0;
+  const Case cases[] = {
+      {"stopped during the fade-in", [] { SceneLoaderBase::SwitchToScene("B"); }, 0.2, [] {}},
+      {"stopped while an ad is shown",
+       [&] {
+         SceneLoaderBase::SimulateTransition([&] { ++changed; },
+                                             [] { kelo::AdsInterop::SetFullscreenAdVisible(true); });
+       },
+       1.0, [] { kelo::AdsInterop::SetFullscreenAdVisible(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    changed = 0;
+    c.start();
+    engine.RunFor(c.run_before_stop);
+    ASSERT_TRUE(SceneLoaderBase::IsLoadingLevel());
+    kelo::TransitionHandler::Stop();
+    ASSERT_FALSE(SceneLoaderBase::IsLoadingLevel());
+    // The next transition is held before activation; nothing of the stopped one may free it.
+    auto next = SceneLoaderBase::SwitchToScene("MainMenu");
+    ASSERT_TRUE(next);
+    next->AllowSceneActivation(false);
+    c.after_stop();
+    engine.RunFor(3.0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+    EXPECT_EQ(SceneLoaderBase::GetTargetSceneName(), "MainMenu");
+    EXPECT_EQ(Active(), "A");
+    next->AllowSceneActivation(true);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Active(), "MainMenu");
+    EXPECT_EQ(ServiceFade::CurrentAlpha(), 0.0f);
+    lumo::SceneManager::LoadScene("A");
+    engine.Step();
+  }
+}
+
+// Waiting for an ad that never appears (the ad action failed or had nothing to show) is a wait behind the
+// covered screen: it ends after the settings' limit. An ad that is on screen is waited for however long.
+TEST_F(ScenesTest, AdWaitWithoutAnAdEndsAfterTheCoveredWaitLimit) {
+  EditSettings([](kelo::KeloSettingsData& d) { d.covered_wait_time_limit = 1.0f; });
+  struct Case {
+    const char* name;
+    std::function<void()> show_ads;
+  };
+  const Case cases[] = {
+      {"ad action shows nothing", [] {}},
+      {"ad action fails", [] { throw std::runtime_error("no ad network"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int changed = 0;
+    SceneLoaderBase::SimulateTransition([&] { ++changed; }, c.show_ads);
+    ASSERT_TRUE(RunUntilIdle(60 * 4));
+    EXPECT_EQ(changed, 1);
+  }
+  EXPECT_TRUE(Logged("no ad network"));
+
+  int changed = 0;
+  SceneLoaderBase::SimulateTransition([&] { ++changed; }, [] { kelo::AdsInterop::SetFullscreenAdVisible(true); });
+  engine.RunFor(3.0);
+  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+  EXPECT_EQ(changed, 0);
+  kelo::AdsInterop::SetFullscreenAdVisible(false);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(changed, 1);
+}
+
 }  // namespace
 }  // namespace scenes_test

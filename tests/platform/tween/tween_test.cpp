@@ -141,6 +141,28 @@ TEST_F(TweenTest, LoopTypes) {
   }
 }
 
+TEST_F(TweenTest, EndlessLoopsSurviveMoreLoopEndsInAFrameThanAnIntCounts) {
+  struct Case {
+    const char* name;
+    double duration;
+    double frame;
+    LoopType type;
+  };
+  const Case cases[] = {
+      {"vanishing duration", 1e-300, 0.1, LoopType::Restart},
+      {"frame of many years", 0.5, 1e12, LoopType::Yoyo},
+  };
+  for (const Case& c : cases) {
+    Tweens::Reset();
+    value = 0;
+    Tween t = Move(1.f, c.duration).SetEase(Ease::Linear).SetLoops(-1, c.type);
+    Tweens::Update(c.frame, c.frame);  // must return
+    Tweens::Update(0.125, 0.125);
+    EXPECT_TRUE(t.IsPlaying()) << c.name;
+    EXPECT_TRUE(value >= 0.f && value <= 1.f) << c.name << ": " << value;
+  }
+}
+
 TEST_F(TweenTest, EndlessLoopsNeverComplete) {
   bool completed = false;
   Tween t = Move(1.f, 0.125).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental).OnComplete([&] {

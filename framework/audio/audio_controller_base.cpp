@@ -260,8 +260,9 @@ bool AudioControllerBase::IsSoundPlaying(std::string_view snd_name, bool searchI
 
 void AudioControllerBase::ScreenObscured() {
   ControllerState& s = Ready();
-  if (s.release_on_change_scene) ReleaseLeaveMusic();
+  // Refuse first: a stop callback of the release that asks for a new sound is behind the cover too.
   s.valid_play = false;
+  if (s.release_on_change_scene) ReleaseLeaveMusic();
 }
 
 void AudioControllerBase::LoadProgressChanged(float progress) { Ready().valid_play = progress > 0.5f; }

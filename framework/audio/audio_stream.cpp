@@ -328,6 +328,11 @@ bool AudioSequenceStream::MoveNext() {
   if (!s || s->sequence_playing.get() != this) return false;
   lumo::AudioSource* source = s->Source();
   if (!source) return false;
+  // Paused by the caller between clips: the next clip waits for the resume.
+  if (s->paused) {
+    current_ = lumo::Yield(lumo::NextFrame{});
+    return true;
+  }
   for (int guard = 0; guard < 4; ++guard) {
     while (true) {
       if (delayNow && intervals && index >= 0 && index < static_cast<int>(intervals->size())) {

@@ -18,11 +18,19 @@ AudioStreamContainer::AudioStreamContainer(AudioGroupSettings settings, std::str
   lumo::Object::DontDestroyOnLoad(holder);
   src_parent = holder;
   host_ = holder->AddComponent<AudioRoutineHost>();
+  host_->group = this;
+}
+
+void AudioRoutineHost::Update() {
+  if (group) group->StopStreamsWithoutSource();
 }
 
 AudioStreamContainer::~AudioStreamContainer() {
   for (auto& stream : elements) stream->Detach();
-  if (AudioRoutineHost* host = host_.get()) host->StopAllCoroutines();
+  if (AudioRoutineHost* host = host_.get()) {
+    host->group = nullptr;
+    host->StopAllCoroutines();
+  }
   if (lumo::GameObject* holder = src_parent.get()) lumo::Object::Destroy(holder);
 }
 
@@ -103,6 +111,7 @@ std::shared_ptr<AudioStream> AudioStreamContainer::GetEmpty() {
     lumo::Object::DontDestroyOnLoad(holder);
     src_parent = holder;
     host_ = holder->AddComponent<AudioRoutineHost>();
+    host_->group = this;
   }
   return AudioStream::Create(holder->AddComponent<AudioSourceComponent>(), this);
 }
@@ -126,6 +135,16 @@ void AudioStreamContainer::OnPrepareNewSound() {
 }
 
 void AudioStreamContainer::BindStream(std::shared_ptr<AudioStream> stream) { elements.push_back(std::move(stream)); }
+
+void AudioStreamContainer::StopStreamsWithoutSource() {
+  for (auto& stream : elements) {
+    if (!stream->playing || stream->src) continue;
+    auto snapshot = elements;  // stopping unbinds and runs callbacks
+    for (auto& s : snapshot)
+      if (s->playing && !s->src) s->Stop();
+    return;
+  }
+}
 
 void AudioStreamContainer::UnbindStream(const AudioStream* stream) {
   std::erase_if(elements, [stream](const std::shared_ptr<AudioStream>& s) { return s.get() == stream; });

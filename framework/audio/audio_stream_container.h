@@ -27,10 +27,17 @@
 
 namespace kelo {
 
-// Runs the routines of a group's streams; sits on the group's holder object.
+class AudioStreamContainer;
+
+// Runs the routines of a group's streams; sits on the group's holder object. Each frame it also lets the
+// group end sounds whose source went away with a caller's object.
 class AudioRoutineHost final : public lumo::Behaviour {
  public:
   std::string_view TypeName() const override { return "AudioRoutineHost"; }
+  void Update() override;
+
+  // The group it serves (cleared when the group goes).
+  AudioStreamContainer* group = nullptr;
 };
 
 class AudioStreamContainer {
@@ -77,6 +84,9 @@ class AudioStreamContainer {
   void OnPrepareNewSound();
   void BindStream(std::shared_ptr<AudioStream> stream);
   void UnbindStream(const AudioStream* stream);
+  // Stops the streams still in use whose source is gone (a caller's object was destroyed under a looping
+  // sound or a sequence, which nothing else would notice): their stop callbacks run and the group lets go.
+  void StopStreamsWithoutSource();
 
   // ---------------------------------------------------------------------------------------------------------
   // 3. Volume and mute

@@ -26,6 +26,26 @@ TEST_F(AudioLifecycleTest, ASoundPausedAtItsStartIsHeldNotCompleted) {
   EXPECT_EQ(completed, 1);
 }
 
+// A queue paused during one of its pauses holds there: the next clip waits for the resume.
+TEST_F(AudioLifecycleTest, AQueuePausedBetweenClipsWaitsForTheResume) {
+  AddClip("a", 0.2);
+  AddClip("b", 0.2);
+  PlayingSound s = AudioControllerBase::Play(Names{"a", "||0.5", "b"}).Start();
+  AudioStream* stream = s.stream();
+  ASSERT_NE(stream, nullptr);
+  Run(0.4);  // a is over, the pause runs
+  s.Pause(true);
+  Run(1.0);
+  EXPECT_FALSE(stream->Source()->IsPlaying()) << "b must not start while paused";
+  EXPECT_TRUE(s.IsPlaying());
+  s.Pause(false);
+  Run(0.1);
+  EXPECT_EQ(stream->GetClipName(), "b");
+  EXPECT_TRUE(stream->Source()->IsPlaying());
+  Run(0.5);
+  EXPECT_FALSE(s.HasStream());
+}
+
 // Stopping a group with a fade must not leave a fade on its idle streams that later ends another sound.
 TEST_F(AudioLifecycleTest, AGroupFadeOutDoesNotStopTheNextSoundOnAnIdleStream) {
   AddClip("short", 0.1);

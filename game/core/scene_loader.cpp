@@ -80,7 +80,8 @@ int SceneLoader::AddSceneLoaded(SceneLoadedHandler handler) {
     s.engine_subscription = 0;
     s.engine = engine;
   }
-  if (s.handlers.empty() && !s.engine_subscription && engine) {
+  // Subscribe whenever this engine has no subscription yet, also when handlers are left from an earlier one.
+  if (!s.engine_subscription && engine) {
     s.engine_subscription = lumo::SceneManager::SubscribeActiveSceneChanged([](lumo::Scene from, lumo::Scene to) {
       auto snapshot = Loaded().handlers;
       Scenes a = SceneOrNone(from.name());

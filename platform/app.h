@@ -128,6 +128,8 @@ class Application {
 
   // Version of the program ("0.1.0") and its bundle id ("com.kelo.lumo"), from the build.
   static std::string Version();
+  // The engine under the game and its version: "Lumo engine " + Version().
+  static std::string EngineVersion();
   static std::string BundleId();
 
   // Device language: the forced one if set (--lang), else from LANGUAGE, LC_ALL, LC_MESSAGES, LANG (the first

@@ -57,7 +57,7 @@ void PauseManager::OnAppPause(bool paused) {
   if (!g_allow_app_pause) return;
   if (g_ad_probe && g_ad_probe()) return;
   KeloDebugExtensions::Log(KeloDebug::SceneLoader,
-                           std::string("App pause changed to ") + (paused ? "True" : "False") + " (Lumo engine)");
+                           std::string("App pause changed to ") + (paused ? "True" : "False") + " (" + lumo::Application::EngineVersion() + ")");
   ApplyPauseState(paused);
 }
 

@@ -188,6 +188,7 @@ bool Application::IsMobile() {
 }
 
 std::string Application::Version() { return LUMO_VERSION; }
+std::string Application::EngineVersion() { return std::string("Lumo engine ") + LUMO_VERSION; }
 std::string Application::BundleId() { return LUMO_BUNDLE_ID; }
 
 SystemLanguage Application::GetSystemLanguage() {

@@ -1,110 +1,34 @@
 // End to end: runs the real lumo program and talks to it through the driver protocol.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/json.h"
 #include "platform/texture.h"
-
-extern char** environ;
+#include "support/lumo_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using lumo::Json;
+using lumo_test::RunResult;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-  std::vector<Json> answers;  // every stdout line, parsed
-  bool only_json = true;      // every stdout line was a JSON object
-};
-
-class LumoProgram : public ::testing::Test {
+class LumoProgram : public lumo_test::FreshFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumo-app-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+  LumoProgram() : FreshFolderTest("lumo-app") {}
+
+  // Runs lumo with `args` (after the program name), feeding `input` on standard input; each run keeps its
+  // own standard error file.
+  RunResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+    return lumo_test::RunLumo(args, input, dir_ / ("stderr-" + std::to_string(runs_++) + ".txt"));
   }
 
-  // Runs lumo with `args` (after the program name), feeding `input` on standard input.
-  RunResult Run(std::vector<std::string> args, const std::string& input = "") {
-    RunResult r;
-    int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    fs::path err_file = dir_ / ("stderr-" + std::to_string(runs_++) + ".txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> all = {LUMO_EXECUTABLE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, LUMO_EXECUTABLE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    EXPECT_EQ(rc, 0);
-    // Requests are small; the answers are read after all are written (the pipe holds them).
-    std::size_t written = 0;
-    while (written < input.size()) {
-      ssize_t n = write(in[1], input.data() + written, input.size() - written);
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
-    close(in[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(err_file);
-    r.err.assign(std::istreambuf_iterator<char>(err), {});
-    // Standard output is the driver's answers only in driver mode.
-    if (std::find(args.begin(), args.end(), "--drive") == args.end()) return r;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      auto j = lumo::ParseJson(line);
-      if (!j || !j->is_object() || !j->contains("ok")) {
-        r.only_json = false;
-        ADD_FAILURE() << "not a JSON answer on stdout: " << line;
-        continue;
-      }
-      r.answers.push_back(*j);
-    }
-    return r;
-  }
+  std::vector<std::string> Drive() { return lumo_test::DriveArgs(dir_); }
+  std::string PrefsText() { return lumo_test::ReadFile(dir_ / "prefs.json"); }
 
-  std::vector<std::string> Drive() { return {"--headless", "--drive", "--data-dir", dir_.string()}; }
-  std::string PrefsText() {
-    std::ifstream f(dir_ / "prefs.json");
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-
-  fs::path dir_;
   int runs_ = 0;
 };
 

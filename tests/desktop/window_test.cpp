@@ -4,26 +4,20 @@
 // Skipped when Xvfb or the XTest extension is not there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/json.h"
+#include "support/lumo_process.h"
 #include "x_input.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,41 +39,6 @@ std::string FindXvfb() {
   return "";
 }
 
-// Reads one line from `fd` within `seconds`; "" on timeout or end of input.
-std::string ReadLine(int fd, std::string& buffer, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (auto nl = buffer.find('\n'); nl != std::string::npos) {
-      std::string line = buffer.substr(0, nl);
-      buffer.erase(0, nl + 1);
-      return line;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return "";
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-    char chunk[4096];
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) return "";
-    buffer.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
-// Waits for a child for up to `seconds`; its exit code, or -1 (killed) when it did not end in time.
-int WaitFor(pid_t pid, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A virtual X display on a free display number (Xvfb picks it and tells it through -displayfd).
 class VirtualDisplay {
  public:
@@ -99,14 +58,14 @@ class VirtualDisplay {
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string buffer;
-    std::string number = ReadLine(fds[0], buffer, 10);
+    std::string number = lumo_test::ReadLine(fds[0], buffer, 10);
     close(fds[0]);
     if (!number.empty()) name_ = ":" + number;
   }
   ~VirtualDisplay() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      WaitFor(pid_, 5);
+      lumo_test::WaitFor(pid_, 5);
     }
   }
   // ":N", or "" when the server did not come up.
@@ -121,14 +80,8 @@ class VirtualDisplay {
 class WindowedLumo {
  public:
   WindowedLumo(const std::string& display, const fs::path& dir, std::vector<std::string> extra = {}) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    err_file_ = dir / "stderr.txt";
-    std::vector<std::string> args = {LUMO_EXECUTABLE, "--drive", "--scene", "TestCard", "--data-dir", dir.string()};
+    std::vector<std::string> args = {"--drive", "--scene", "TestCard", "--data-dir", dir.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // The test environment selects SDL's dummy drivers; this program wants the real X display.
     // Under the sanitizers, the X and D-Bus libraries SDL loads and unloads at run time leave allocations the
     // leak checker cannot even name; leaks of our own code are checked by the headless runs of the same code.
@@ -147,65 +100,29 @@ class WindowedLumo {
     env_strings.push_back("SDL_VIDEODRIVER=x11");
     env_strings.push_back("SDL_AUDIODRIVER=dummy");
     env_strings.push_back("ASAN_OPTIONS=" + asan_options);
-    std::vector<char*> envp;
-    for (auto& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, LUMO_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~WindowedLumo() {
-    if (to_ >= 0) close(to_);
-    if (pid_ > 0) WaitFor(pid_, 10);
-    if (from_ >= 0) close(from_);
+    child_.Start(LUMO_EXECUTABLE, args, dir / "stderr.txt", env_strings);
   }
 
   // Sends one request and reads its answer ({"ok":false} when none came within 20 s).
   Json Ask(const Json& request) {
-    std::string line = lumo::DumpJson(request) + "\n";
-    if (write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {{"ok", false}};
-    std::string answer = ReadLine(from_, buffer_, 20);
+    if (!child_.Write(lumo::DumpJson(request) + "\n")) return {{"ok", false}};
+    std::string answer = child_.ReadLine(20);
     auto parsed = lumo::ParseJson(answer);
     if (!parsed || !parsed->is_object()) return {{"ok", false}, {"error", "no answer: " + answer}};
     return *parsed;
   }
   // Closes standard input and waits for the exit code.
   int Finish(double seconds = 10) {
-    close(to_);
-    to_ = -1;
-    int code = WaitFor(pid_, seconds);
-    pid_ = 0;
-    return code;
+    child_.CloseInput();
+    return child_.WaitFor(seconds);
   }
   // Waits for the exit code without closing standard input (the program quits on its own).
-  int ExitCode(double seconds = 10) {
-    int code = WaitFor(pid_, seconds);
-    pid_ = 0;
-    return code;
-  }
-  std::string Stderr() const {
-    std::ifstream f(err_file_);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  bool running() const { return pid_ > 0 && to_ >= 0; }
+  int ExitCode(double seconds = 10) { return child_.WaitFor(seconds); }
+  std::string Stderr() const { return child_.Stderr(); }
+  bool running() const { return child_.running(); }
 
  private:
-  pid_t pid_ = 0;
-  int to_ = -1;
-  int from_ = -1;
-  std::string buffer_;
-  fs::path err_file_;
+  lumo_test::Process child_;
 };
 
 class WindowedProgram : public ::testing::Test {
@@ -220,15 +137,13 @@ class WindowedProgram : public ::testing::Test {
     if (display_->name().empty()) GTEST_SKIP() << "Xvfb did not start";
     x_ = XInput::Open(display_->name());
     ASSERT_TRUE(x_) << "no XTest on " << display_->name();
-    std::string pattern = (fs::temp_directory_path() / "lumo-desktop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = lumo_test::MakeTempFolder("lumo-desktop");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     x_.reset();
     display_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    lumo_test::RemoveFolder(dir_);
   }
 
   // Steps frames until `holds` answers true for the state, at most `frames` of them.

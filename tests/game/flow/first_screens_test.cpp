@@ -1,92 +1,26 @@
 // The first screens as a child meets them, through the real program and its test driver: main menu, the
 // play button, the map, the auto-start into the level and back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/json.h"
-
-extern char** environ;
+#include "support/lumo_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using lumo::Json;
 
-class FirstScreens : public ::testing::Test {
+class FirstScreens : public lumo_test::FreshFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumo-flow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  FirstScreens() : FreshFolderTest("lumo-flow") {}
 
-  // Runs `lumo --headless --drive --data-dir <fresh>` with these requests (one per line, "quit" added) and
-  // answers the parsed answers, one per request.
-  std::vector<Json> Drive(const std::vector<Json>& requests) {
-    std::string input;
-    for (const Json& r : requests) input += lumo::DumpJson(r) + "\n";
-    input += "{\"cmd\":\"quit\"}\n";
-    int in[2], out[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    fs::path err_file = dir_ / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string data = (dir_ / "data").string();
-    std::vector<std::string> args = {LUMO_EXECUTABLE, "--headless", "--drive", "--data-dir", data};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, LUMO_EXECUTABLE, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    for (std::size_t written = 0; written < input.size();) {
-      ssize_t n = write(in[1], input.data() + written, input.size() - written);
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
-    close(in[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::vector<Json> answers;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      answers.push_back(lumo::ParseJson(text.substr(start, end - start)).value_or(Json()));
-    EXPECT_EQ(answers.size(), requests.size() + 1) << text;
-    answers.resize(requests.size() + 1);
-    return answers;
-  }
-
-  std::string Log() {
-    std::ifstream f(dir_ / "stderr.txt");
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-
-  fs::path dir_;
+  // Runs `lumo --headless --drive --data-dir <fresh>` with these requests ("quit" added) and answers the
+  // parsed answers, one per request.
+  std::vector<Json> Drive(const std::vector<Json>& requests) { return lumo_test::DriveSession(dir_, requests); }
 };
 
 Json WaitScene(const char* scene, double timeout = 5) {

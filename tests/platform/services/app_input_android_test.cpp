@@ -18,6 +18,7 @@ class ApplicationTest : public ServicesTest {};
 TEST_F(ApplicationTest, BuildFactsAndPlatformClaims) {
   EXPECT_EQ(Application::Version(), "0.1.0");
   EXPECT_EQ(Application::BundleId(), "com.kelo.lumo");
+  EXPECT_EQ(Application::EngineVersion(), "Lumo engine 0.1.0");
   EXPECT_EQ(Application::Platform(), RuntimePlatform::LinuxPlayer);
   EXPECT_FALSE(Application::IsMobile());
   EXPECT_EQ(static_cast<int>(RuntimePlatform::Android), 11);

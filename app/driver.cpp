@@ -150,7 +150,7 @@ Json Driver::Dispatch(const Json& request) {
   if (cmd == "set_pref") return SetPref(request);
   if (cmd == "delete_prefs") {
     lumo::Prefs::DeleteAll();
-    lumo::Prefs::Save();
+    if (!lumo::Prefs::Save()) throw RequestError("the preferences could not be written (see the log)");
     return Json::object();
   }
   if (cmd == "log") return LogLines(request);
@@ -329,6 +329,9 @@ Json Driver::SetPref(const Json& request) {
   if (request.contains("int")) {
     const Json& v = request["int"];
     if (!v.is_number_integer()) throw RequestError("\"int\" must be an integer");
+    // An unsigned value above the signed range would wrap to a negative one when read as signed.
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+      throw RequestError("\"int\" is out of range");
     auto i = v.get<std::int64_t>();
     if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
       throw RequestError("\"int\" is out of range");

@@ -2,9 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdio>
+
 #include "platform/json.h"
 
 namespace app {
+namespace {
+// Longest --seconds: about 30 years, far from overflowing the frame count at any frame rate.
+constexpr double kMaxSeconds = 1e9;
+}  // namespace
 
 bool ParseSize(const std::string& text, int& width, int& height) {
   auto x = text.find_first_of("xX");
@@ -50,7 +57,21 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   }
   if (*seed_opt) o.seed = seed;
   if (*frames_opt) o.frames = frames;
-  if (*seconds_opt) o.seconds = seconds;
+  if (!std::isfinite(o.fps)) {  // passes the range check, and every frame count made from it is undefined
+    std::fprintf(stderr, "--fps: expected 1 to 1000 frames per second\n");
+    parsed.exit_code = 2;
+    return parsed;
+  }
+  if (*seconds_opt) {
+    // The range check lets NaN through, and a huge time overflows the frame count: both would end the run
+    // at once as if it had played.
+    if (!std::isfinite(seconds) || seconds > kMaxSeconds) {
+      std::fprintf(stderr, "--seconds: expected a time of 0 to %.0f seconds, got %g\n", kMaxSeconds, seconds);
+      parsed.exit_code = 2;
+      return parsed;
+    }
+    o.seconds = seconds;
+  }
   if (!size.empty() && !ParseSize(size, o.width, o.height)) {
     std::fprintf(stderr, "--size: expected WxH, got \"%s\"\n", size.c_str());
     parsed.exit_code = 2;

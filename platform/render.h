@@ -440,6 +440,8 @@ class RenderSystem {
   std::unique_ptr<Renderer> owned_;
   Renderer* renderer_ = nullptr;
   int hook_ = 0;
+  // Cleared when the system goes: the hook cannot always be removed then (see the destructor).
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   RenderSchedule schedule_ = RenderSchedule::EveryFrame;
   int next_overlay_ = 1;
   std::vector<Overlay> overlays_;

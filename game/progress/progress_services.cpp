@@ -22,11 +22,12 @@ bool SwitchToScene(std::string_view name) {
     return false;
   }
   std::optional<Scenes> scene = ParseScene(name);
-  if (scene && *scene != Scenes::None)
-    SceneLoader::SwitchToScene(*scene);  // with the game's screen-fill cover when an advert is due
-  else
-    kelo::SceneLoaderBase::SwitchToScene(std::string(name));
-  return true;
+  // The loader answers no transition for a change it turns down (no scene, "None"): that is no switch.
+  kelo::SceneLoaderBase::Transition started =
+      scene && *scene != Scenes::None
+          ? SceneLoader::SwitchToScene(*scene)  // with the game's screen-fill cover when an advert is due
+          : kelo::SceneLoaderBase::SwitchToScene(std::string(name));
+  return started != nullptr;
 }
 
 bool IsSwitching() { return kelo::SceneLoaderBase::IsLoadingLevel(); }

@@ -17,7 +17,7 @@ namespace game::progress_services {
 // ---------------------------------------------------------------------------------------------------------
 
 // Starts a switch to the scene `name` with the default fade. Refused (false) while another switch runs, so
-// two requests in a row can never land in the second one's scene.
+// two requests in a row can never land in the second one's scene, and when the loader turns the change down.
 bool SwitchToScene(std::string_view name);
 // True while a switch runs.
 bool IsSwitching();

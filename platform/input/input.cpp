@@ -193,6 +193,10 @@ void Input::BeginFrame() {
         s.touches.push_back(Touch{t.id, t.x, t.y, TouchPhase::Began});
         touched.insert(t.id);
       } else {
+        // A finger that lifted this frame stays lifted: a stray move behind the lift would otherwise turn
+        // it back into a moving touch that never ends.
+        bool lifted = it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled;
+        if (lifted) continue;
         it->x = t.x;
         it->y = t.y;
         if (lifts) {

@@ -218,22 +218,24 @@ Bounds SpriteRenderer::bounds() const {
 // ---------------------------------------------------------------------------------------------------------
 
 RenderSystem::RenderSystem(Engine& engine, Renderer& renderer) : engine_(engine), renderer_(&renderer) {
-  hook_ = engine_.AddHook(FramePhase::Render, [this] {
-    if (schedule_ == RenderSchedule::EveryFrame) RenderFrame();
+  hook_ = engine_.AddHook(FramePhase::Render, [this, alive = alive_] {
+    if (*alive && schedule_ == RenderSchedule::EveryFrame) RenderFrame();
   });
   live_systems().push_back(this);
 }
 
 RenderSystem::RenderSystem(Engine& engine, const RendererOptions& options)
     : engine_(engine), owned_(std::make_unique<Renderer>(options)), renderer_(owned_.get()) {
-  hook_ = engine_.AddHook(FramePhase::Render, [this] {
-    if (schedule_ == RenderSchedule::EveryFrame) RenderFrame();
+  hook_ = engine_.AddHook(FramePhase::Render, [this, alive = alive_] {
+    if (*alive && schedule_ == RenderSchedule::EveryFrame) RenderFrame();
   });
   live_systems().push_back(this);
 }
 
 RenderSystem::~RenderSystem() {
-  // The engine may already be gone when a test tears down in the other order.
+  // The engine may already be gone when a test tears down in the other order. When it is not the newest
+  // engine its hook stays, so the hook must find out by itself that this system is gone.
+  *alive_ = false;
   if (Engine::Current() == &engine_) engine_.RemoveHook(hook_);
   auto& systems = live_systems();
   systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
@@ -325,9 +327,12 @@ void RenderSystem::RenderFrame() {
     for (const Entry& e : entries) DrawSprite(*e.renderer, *camera);
   }
 
-  // Overlays may add or remove overlays while drawing: walk a copy.
+  // Overlays may add or remove overlays while drawing: walk a copy, skipping the ones removed meanwhile
+  // (their owners may be gone).
   const std::vector<Overlay> overlays = overlays_;
   for (const Overlay& overlay : overlays) {
+    const bool still = std::any_of(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.id == overlay.id; });
+    if (!still) continue;
     try {
       overlay.draw(*renderer_);
     } catch (const std::exception& e) {

@@ -233,8 +233,12 @@ GraphicRaycaster* RaycasterOf(Canvas* root) {
 EventSystem* ActiveEventSystem() { return EventSystem::current(); }
 
 void Fallback(State& s, PointerPhase phase) {
+  // A copy, since listeners may add or remove listeners; one removed meanwhile is skipped, as its owner may
+  // be gone.
   auto list = s.fallbacks;
   for (auto& f : list) {
+    bool still = std::any_of(s.fallbacks.begin(), s.fallbacks.end(), [&](const State::Fallback& o) { return o.id == f.id; });
+    if (!still) continue;
     try {
       f.fn(phase, s.data);
     } catch (const std::exception& ex) {

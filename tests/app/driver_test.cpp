@@ -149,6 +149,29 @@ TEST_F(LumoProgram, EndOfInputQuitsAndPreferencesCarryOver) {
   EXPECT_EQ(second.answers[0]["prefs"]["WIN"]["int"], 1);
 }
 
+TEST_F(LumoProgram, PreferenceWritesAnswerWhatReallyHappened) {
+  // Integers outside int are refused, however JSON spells them (an unsigned 2^64-1 must not become -1).
+  RunResult range = Run(Drive(),
+                        "{\"cmd\":\"set_pref\",\"key\":\"A\",\"int\":18446744073709551615}\n"
+                        "{\"cmd\":\"set_pref\",\"key\":\"B\",\"int\":2147483648}\n"
+                        "{\"cmd\":\"set_pref\",\"key\":\"C\",\"int\":-2147483649}\n"
+                        "{\"cmd\":\"set_pref\",\"key\":\"D\",\"int\":2147483647}\n"
+                        "{\"cmd\":\"prefs\"}\n");
+  ASSERT_EQ(range.answers.size(), 5u) << range.out;
+  for (int i : {0, 1, 2}) EXPECT_EQ(range.answers[i]["ok"], false) << i;
+  EXPECT_EQ(range.answers[3]["ok"], true);
+  const Json& prefs = range.answers[4]["prefs"];
+  for (const char* key : {"A", "B", "C"}) EXPECT_FALSE(prefs.contains(key)) << key;
+  EXPECT_EQ(prefs["D"]["int"], 2147483647);
+
+  // A store that cannot be written (nothing can be created in /proc, not even by root): the delete is not
+  // reported as done.
+  RunResult stuck = Run({"--headless", "--drive", "--data-dir", "/proc"}, "{\"cmd\":\"delete_prefs\"}\n");
+  ASSERT_EQ(stuck.answers.size(), 1u) << stuck.out;
+  EXPECT_EQ(stuck.answers[0]["ok"], false);
+  EXPECT_TRUE(stuck.answers[0]["error"].is_string());
+}
+
 TEST_F(LumoProgram, SameSeedAndCommandsGiveTheSameAnswers) {
   const std::string session =
       "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"tap\",\"at\":[5,5]}\n{\"cmd\":\"tree\"}\n"
@@ -175,6 +198,10 @@ TEST_F(LumoProgram, TimedRunsExitCleanlyAndBadFlagsFail) {
   for (std::vector<std::string> bad : {std::vector<std::string>{"--headless", "--size", "big"},
                                        {"--headless", "--lang", "Klingon"},
                                        {"--headless", "--frames", "1", "--seconds", "1"},
+                                       // Not a length of time: would otherwise end at once, as if done.
+                                       {"--headless", "--seconds", "nan"},
+                                       {"--headless", "--seconds", "1e300"},
+                                       {"--headless", "--fps", "nan"},
                                        {"--headless", "--scene", "Nowhere"},
                                        {"--no-such-flag"}}) {
     bad.insert(bad.end(), {"--data-dir", dir_.string()});

@@ -152,5 +152,19 @@ TEST_F(MenuTest, SettingsFacadeForwardsToVibrationAndTheSoundGroups) {
   EXPECT_EQ(GameSettings::GetCurrentLang(), kelo::LanguageName(kelo::LocalizationManager::GetLanguage()));
 }
 
+
+// A change the loader turns down is answered as refused, and the scene stays.
+TEST_F(MenuTest, ASceneChangeTheLoaderRefusesIsNotReportedAsStarted) {
+  Open("MainMenu");
+  for (const char* name : {"", "None"}) {
+    SCOPED_TRACE(std::string("scene \"") + name + "\"");
+    EXPECT_FALSE(progress_services::SwitchToScene(name));
+    EXPECT_FALSE(progress_services::IsSwitching());
+  }
+  EXPECT_TRUE(progress_services::SwitchToScene("GameMenu"));
+  EXPECT_FALSE(progress_services::SwitchToScene("Sample"));  // one change at a time
+  Run(1.5);
+  EXPECT_EQ(ActiveScene(), "GameMenu");
+}
 }  // namespace
 }  // namespace game::testing

@@ -258,5 +258,28 @@ TEST_F(WorldTest, OverlaysDrawAboveSpritesInOrderAndAFailureStaysInItsDrawer) {
   EXPECT_EQ(system->renderer().frame(), 2u);
 }
 
+TEST_F(WorldTest, AnOverlayRemovedWhileDrawingIsNotDrawn) {
+  // A drawer taken off is usually one whose owner is going away: it must not draw this frame either.
+  int later = 0;
+  int drawn = 0;
+  system->AddOverlay([&](Renderer&) { system->RemoveOverlay(later); }, 0);
+  later = system->AddOverlay([&](Renderer&) { ++drawn; }, 1);
+  engine->Step();
+  EXPECT_EQ(drawn, 0);
+}
+
+TEST_F(WorldTest, ARenderSystemGoneWhileAnotherEngineIsNewestLeavesNoDrawingBehind) {
+  int drawn = 0;
+  system->AddOverlay([&](Renderer&) { ++drawn; });
+  engine->Step();
+  ASSERT_EQ(drawn, 1);
+  {
+    Engine newer;  // the fixture's engine is no longer the current one while the drawing goes
+    system.reset();
+  }
+  engine->Step();  // would draw through the freed system
+  EXPECT_EQ(drawn, 1);
+}
+
 }  // namespace
 }  // namespace lumo

@@ -168,6 +168,20 @@ TEST_F(InputTest, TouchesBeginMoveAndEnd) {
   EXPECT_EQ(Input::TouchCount(), 0);
 }
 
+TEST_F(InputTest, AMoveAfterALiftInOneFrameDoesNotPutTheFingerBack) {
+  Input::FeedTouch(3, TouchPhase::Began, 5, 5);
+  Input::BeginFrame();
+  // A stray move of the lifted finger arrives behind its lift.
+  Input::FeedTouch(3, TouchPhase::Ended, 8, 8);
+  Input::FeedTouch(3, TouchPhase::Moved, 9, 9);
+  Input::BeginFrame();
+  ASSERT_EQ(Input::TouchCount(), 1);
+  EXPECT_EQ(Input::Touches()[0].phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::Touches()[0].x, 8);
+  Input::BeginFrame();
+  EXPECT_EQ(Input::TouchCount(), 0) << "the finger stays on the screen forever";
+}
+
 TEST_F(InputTest, KeyNames) {
   for (auto [name, key] : {std::pair{"Escape", KeyCode::Escape}, {"escape", KeyCode::Escape}, {"Back", KeyCode::Escape},
                            {"F11", KeyCode::F11}, {"space", KeyCode::Space}, {"Return", KeyCode::Return},

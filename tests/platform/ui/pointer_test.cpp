@@ -136,6 +136,21 @@ TEST_F(PointerTest, PressesOverNoTargetGoToTheFallback) {
   EXPECT_TRUE(phases.empty());
 }
 
+TEST_F(PointerTest, AFallbackRemovedDuringAPressIsNotCalledAfterwards) {
+  MakeCanvas();
+  // Taking a listener off usually means its owner is going away (a scene closing): it must not hear the
+  // rest of the press that took it off.
+  int second = 0;
+  int heard = 0;
+  int first = UI::AddPointerFallback([&](PointerPhase p, const PointerEventData&) {
+    if (p == PointerPhase::Down) UI::RemovePointerFallback(second);
+  });
+  second = UI::AddPointerFallback([&](PointerPhase, const PointerEventData&) { ++heard; });
+  Tap(150, 50);
+  EXPECT_EQ(heard, 0);
+  UI::RemovePointerFallback(first);
+}
+
 TEST_F(PointerTest, EventSystemIsCreatedOnlyWhenMissing) {
   EventSystem* existing = EventSystem::current();
   ASSERT_NE(existing, nullptr);

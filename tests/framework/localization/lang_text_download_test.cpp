@@ -2,20 +2,13 @@
 // server (the loopback test seam lets plain http count as a network address). Covers 200, 404, a server
 // that never answers, a body over the cap, a body that is no table, the cache on the next run, and the
 // cache file's name.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "localization_fixture.h"
+#include "support/loopback_http_server.h"
 
 namespace localization_test {
 namespace {
@@ -23,97 +16,10 @@ namespace {
 using kelo::Language;
 using kelo::LoadableLangText;
 
-// One connection at a time. Routes answer a status and a body; the path "/slow..." never answers.
-class TextServer {
+// The shared loopback server; any path under "/slow" never answers.
+class TextServer : public lumo_test::LoopbackHttpServer {
  public:
-  TextServer() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listen_fd_, 8) != 0)
-      ADD_FAILURE() << "test server could not listen";
-    socklen_t length = sizeof address;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    if (pipe(wake_) != 0) ADD_FAILURE() << "pipe";
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TextServer() {
-    char byte = 1;
-    (void)!write(wake_[1], &byte, 1);
-    thread_.join();
-    close(listen_fd_);
-    close(wake_[0]);
-    close(wake_[1]);
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void Route(const std::string& path, int status, std::string body) {
-    std::lock_guard lock(mutex_);
-    routes_[path] = {status, std::move(body)};
-  }
-  std::vector<std::string> Requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-
- private:
-  bool WaitReadable(int fd) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    while (poll(fds, 2, -1) < 0) {
-    }
-    return !(fds[1].revents & POLLIN);
-  }
-  void Send(int fd, const std::string& text) {
-    for (std::size_t sent = 0; sent < text.size();) {
-      ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      sent += static_cast<std::size_t>(n);
-    }
-  }
-  void Serve() {
-    while (WaitReadable(listen_fd_)) {
-      int client = accept(listen_fd_, nullptr, nullptr);
-      if (client < 0) continue;
-      Handle(client);
-      close(client);
-    }
-  }
-  void Handle(int client) {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      if (!WaitReadable(client)) return;
-      ssize_t n = recv(client, buffer, sizeof buffer, 0);
-      if (n <= 0) return;
-      head.append(buffer, static_cast<std::size_t>(n));
-    }
-    std::string path = head.substr(4, head.find(' ', 4) - 4);
-    std::pair<int, std::string> route{404, "nope"};
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(head);
-      if (auto it = routes_.find(path); it != routes_.end()) route = it->second;
-    }
-    if (path.rfind("/slow", 0) == 0) {
-      while (WaitReadable(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
-      }
-      return;
-    }
-    Send(client, "HTTP/1.1 " + std::to_string(route.first) + (route.first == 200 ? " OK" : " Not Found") +
-                     "\r\nContent-Length: " + std::to_string(route.second.size()) + "\r\nConnection: close\r\n\r\n" +
-                     route.second);
-  }
-
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::map<std::string, std::pair<int, std::string>> routes_;
-  std::vector<std::string> requests_;
+  TextServer() { RoutePrefix("/slow", lumo_test::HeldAnswer()); }
 };
 
 class DownloadTest : public LocalizationTest {

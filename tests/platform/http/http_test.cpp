@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,123 +16,38 @@
 #include <gtest/gtest.h>
 
 #include "platform/http.h"
+#include "support/loopback_http_server.h"
 
 namespace lumo {
 namespace {
 
-// A one-connection-at-a-time server on an ephemeral port. Paths:
+// The shared loopback server with these paths:
 //   /hello        200 "hello body"          /missing   404 "nope"
 //   /big          200, 100000 bytes with a Content-Length
 //   /big-stream   200, 100000 bytes ended by closing the connection (no length)
 //   /slow         never answers; waits until the client hangs up
 //   /to-hello     302 to /hello             /to-file   302 to file:///etc/passwd
-class TestServer {
+class TestServer : public lumo_test::LoopbackHttpServer {
  public:
   TestServer() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listen_fd_, 8) != 0) {
-      ADD_FAILURE() << "test server could not listen";
-    }
-    socklen_t length = sizeof address;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    if (pipe(wake_) != 0) ADD_FAILURE() << "pipe";
-    thread_ = std::thread([this] { Serve(); });
-  }
-
-  ~TestServer() {
-    char byte = 1;
-    (void)!write(wake_[1], &byte, 1);
-    thread_.join();
-    close(listen_fd_);
-    close(wake_[0]);
-    close(wake_[1]);
-  }
-
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-  // Every request head received so far.
-  std::vector<std::string> Requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
+    Route("/hello", 200, "hello body");
+    Route("/big", 200, std::string(100000, 'x'));
+    lumo_test::HttpAnswer stream;
+    stream.body = std::string(100000, 'x');
+    stream.body_end = lumo_test::HttpBodyEnd::Close;
+    Route("/big-stream", stream);
+    Route("/slow", lumo_test::HeldAnswer());
+    Route("/to-hello", Redirect("/hello"));
+    Route("/to-file", Redirect("file:///etc/passwd"));
   }
 
  private:
-  // Waits until `fd` is readable; false when the server is asked to stop.
-  bool WaitReadable(int fd) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    while (poll(fds, 2, -1) < 0) {
-    }
-    return !(fds[1].revents & POLLIN);
+  static lumo_test::HttpAnswer Redirect(const std::string& location) {
+    lumo_test::HttpAnswer answer;
+    answer.status = 302;
+    answer.extra_headers = "Location: " + location + "\r\n";
+    return answer;
   }
-
-  void Send(int fd, const std::string& text) {
-    std::size_t sent = 0;
-    while (sent < text.size()) {
-      ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;  // the client gave up (cap reached): fine
-      sent += static_cast<std::size_t>(n);
-    }
-  }
-
-  void Serve() {
-    while (WaitReadable(listen_fd_)) {
-      int client = accept(listen_fd_, nullptr, nullptr);
-      if (client < 0) continue;
-      Handle(client);
-      close(client);
-    }
-  }
-
-  void Handle(int client) {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      if (!WaitReadable(client)) return;
-      ssize_t n = recv(client, buffer, sizeof buffer, 0);
-      if (n <= 0) return;
-      head.append(buffer, static_cast<std::size_t>(n));
-    }
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(head);
-    }
-    std::string path = head.substr(4, head.find(' ', 4) - 4);
-    auto reply = [&](const std::string& status, const std::string& extra, const std::string& body) {
-      Send(client, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n" + extra + "\r\n" + body);
-    };
-    if (path == "/hello") {
-      reply("200 OK", "", "hello body");
-    } else if (path == "/big") {
-      reply("200 OK", "", std::string(100000, 'x'));
-    } else if (path == "/big-stream") {
-      Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(100000, 'x'));
-    } else if (path == "/slow") {
-      // Hold the connection without answering until the client hangs up (or the server stops).
-      while (WaitReadable(client) && recv(client, buffer, sizeof buffer, 0) > 0) {
-      }
-    } else if (path == "/to-hello") {
-      reply("302 Found", "Location: /hello\r\n", "");
-    } else if (path == "/to-file") {
-      reply("302 Found", "Location: file:///etc/passwd\r\n", "");
-    } else {
-      reply("404 Not Found", "", "nope");
-    }
-  }
-
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> requests_;
 };
 
 // Stands in for the framework's next-frame queue: jobs posted from any thread, run by the test thread.

@@ -356,28 +356,54 @@ class SortingLayers {
   static void Reset();
 };
 
+class RenderSystem;
+
+// What the world pass draws: anything with a place in the sorted world (sprites, skeletons, particle
+// systems). The render system collects every enabled world renderer of an active object, sorts them by the
+// draw order at the top (layer, order, depth, creation) and asks each to draw through the camera. A kind
+// adds itself by deriving from this class; nothing else has to know about it.
+class WorldRenderer : public Behaviour {
+ public:
+  WorldRenderer();
+
+  std::string sortingLayerName = "Default";
+  int sortingOrder = 0;
+
+  // What tools call this kind ("sprite", "skeleton", "particles").
+  virtual std::string_view worldKind() const = 0;
+  // False when there is nothing to draw this frame (no sprite, no data, no live particle).
+  virtual bool HasSomethingToDraw() const = 0;
+  // Draws through `camera` into the system's renderer (no sorting, no clear).
+  virtual void DrawWorld(RenderSystem& system, const Camera& camera) const = 0;
+  // World box around what is drawn (zero size at the position when nothing is).
+  virtual Bounds bounds() const = 0;
+  // The picture tools name for it ("" when it has none).
+  virtual std::string pictureName() const { return {}; }
+  // Creation sequence (ties of the draw order).
+  std::uint64_t creationIndex() const { return creation_index_; }
+
+ private:
+  std::uint64_t creation_index_ = 0;
+};
+
 // Draws a sprite at its object's place in the world: pivot at the position, turned by the z rotation,
 // sized by the sprite's pixels per unit and the object's scale, tinted by `color`. Draws only while enabled
 // and active in the hierarchy and with a sprite. See the draw order at the top.
-class SpriteRenderer : public Behaviour {
+class SpriteRenderer : public WorldRenderer {
  public:
-  SpriteRenderer();
   std::string_view TypeName() const override { return "SpriteRenderer"; }
 
   std::shared_ptr<Sprite> sprite;
   Color color{1.0f, 1.0f, 1.0f, 1.0f};
   bool flipX = false;
   bool flipY = false;
-  std::string sortingLayerName = "Default";
-  int sortingOrder = 0;
 
+  std::string_view worldKind() const override { return "sprite"; }
+  bool HasSomethingToDraw() const override { return sprite != nullptr; }
+  void DrawWorld(RenderSystem& system, const Camera& camera) const override;
   // World box around the drawn sprite (zero size at the position without a sprite).
-  Bounds bounds() const;
-  // Creation sequence (ties of the draw order).
-  std::uint64_t creationIndex() const { return creation_index_; }
-
- private:
-  std::uint64_t creation_index_ = 0;
+  Bounds bounds() const override;
+  std::string pictureName() const override;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -425,6 +451,11 @@ class RenderSystem {
   void SetSchedule(RenderSchedule schedule) { schedule_ = schedule; }
   // The sprite renderers drawn by the last frame, in draw order (tests and tools).
   const std::vector<SpriteRenderer*>& lastDrawn() const { return last_drawn_; }
+  // Every world renderer drawn by the last frame (sprites, skeletons, particles), in draw order.
+  const std::vector<WorldRenderer*>& lastDrawnWorld() const { return last_drawn_world_; }
+  // The world renderers a frame drawn now would show, back to front (what the last frame sorted, made
+  // anew without drawing).
+  std::vector<WorldRenderer*> SortedWorld() const;
 
   // Draws one sprite renderer through `camera` (no sorting, no clear); used by RenderFrame.
   void DrawSprite(const SpriteRenderer& sprite, const Camera& camera);
@@ -446,6 +477,7 @@ class RenderSystem {
   int next_overlay_ = 1;
   std::vector<Overlay> overlays_;
   std::vector<SpriteRenderer*> last_drawn_;
+  std::vector<WorldRenderer*> last_drawn_world_;
   RenderSystem* previous_ = nullptr;
 };
 

@@ -45,7 +45,7 @@ std::vector<RenderSystem*>& live_systems() {
   return systems;
 }
 
-std::atomic<std::uint64_t> next_sprite_renderer{1};
+std::atomic<std::uint64_t> next_world_renderer{1};
 
 }  // namespace
 
@@ -189,7 +189,11 @@ bool Bounds::Contains2D(Vector3 p) const {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
-SpriteRenderer::SpriteRenderer() : creation_index_(next_sprite_renderer.fetch_add(1)) {}
+WorldRenderer::WorldRenderer() : creation_index_(next_world_renderer.fetch_add(1)) {}
+
+void SpriteRenderer::DrawWorld(RenderSystem& system, const Camera& camera) const { system.DrawSprite(*this, camera); }
+
+std::string SpriteRenderer::pictureName() const { return sprite ? sprite->name : std::string(); }
 
 Bounds SpriteRenderer::bounds() const {
   const Transform* t = transform();
@@ -289,23 +293,17 @@ void RenderSystem::DrawSprite(const SpriteRenderer& renderer, const Camera& came
   renderer_->DrawQuad(quad);
 }
 
-void RenderSystem::RenderFrame() {
-  const std::vector<Camera*> cameras = Camera::allCameras();
-  renderer_->Clear(cameras.empty() || cameras.front()->clearFlags != CameraClear::SolidColor
-                       ? Color(0, 0, 0, 1)
-                       : cameras.front()->backgroundColor);
-
-  // Collect and sort once per frame; every camera draws the same list.
+std::vector<WorldRenderer*> RenderSystem::SortedWorld() const {
   struct Entry {
     int layer = 0;
     int order = 0;
     float z = 0.0f;
     std::uint64_t created = 0;
-    SpriteRenderer* renderer = nullptr;
+    WorldRenderer* renderer = nullptr;
   };
   std::vector<Entry> entries;
-  for (SpriteRenderer* r : engine_.FindObjectsByType<SpriteRenderer>(Inactive::Exclude)) {
-    if (!r->enabled() || !r->sprite) continue;
+  for (WorldRenderer* r : engine_.FindObjectsByType<WorldRenderer>(Inactive::Exclude)) {
+    if (!r->enabled() || !r->HasSomethingToDraw()) continue;
     entries.push_back(Entry{SortingLayers::ValueOf(r->sortingLayerName), r->sortingOrder,
                             r->transform()->position().z, r->creationIndex(), r});
   }
@@ -315,8 +313,24 @@ void RenderSystem::RenderFrame() {
     if (a.z != b.z) return a.z > b.z;  // farther first
     return a.created < b.created;
   });
+  std::vector<WorldRenderer*> sorted;
+  sorted.reserve(entries.size());
+  for (const Entry& e : entries) sorted.push_back(e.renderer);
+  return sorted;
+}
+
+void RenderSystem::RenderFrame() {
+  const std::vector<Camera*> cameras = Camera::allCameras();
+  renderer_->Clear(cameras.empty() || cameras.front()->clearFlags != CameraClear::SolidColor
+                       ? Color(0, 0, 0, 1)
+                       : cameras.front()->backgroundColor);
+
+  // Collect and sort once per frame; every camera draws the same list.
+  last_drawn_world_ = SortedWorld();
   last_drawn_.clear();
-  for (const Entry& e : entries) last_drawn_.push_back(e.renderer);
+  for (WorldRenderer* r : last_drawn_world_) {
+    if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) last_drawn_.push_back(sprite);
+  }
 
   for (std::size_t i = 0; i < cameras.size(); ++i) {
     const Camera* camera = cameras[i];
@@ -324,7 +338,13 @@ void RenderSystem::RenderFrame() {
       renderer_->FillRect(Rect(0, 0, static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height())),
                           camera->backgroundColor);
     }
-    for (const Entry& e : entries) DrawSprite(*e.renderer, *camera);
+    for (WorldRenderer* r : last_drawn_world_) {
+      try {
+        r->DrawWorld(*this, *camera);
+      } catch (const std::exception& e) {
+        Log::Exception(std::string("World renderer failed: ") + e.what());
+      }
+    }
   }
 
   // Overlays may add or remove overlays while drawing: walk a copy, skipping the ones removed meanwhile

@@ -5,7 +5,9 @@
 
 #include <fstream>
 
-#include "game/progress/map_parts.h"
+#include "game/progress/list_dots.h"
+#include "game/progress/map_layout.h"
+#include "game/progress/map_points.h"
 #include "progress_fixture.h"
 
 namespace game::testing {
@@ -251,9 +253,9 @@ TEST_F(GameMenuTest, ThePositionRecorderWritesAndReadsItsPoints) {
   map->AddPointToGameMenu();
   ASSERT_EQ(map->PointsList.size(), 8u);
   // Entries 6 and 7 are the lighthouse and yard markers, the others the icons in map order.
-  lumo::Vector3 p = map->majak->transform()->position();
+  lumo::Vector3 p = map->Marker(7)->transform()->position();
   EXPECT_EQ(map->PointsList[6].PointsElements.x, lumo::FormatFloat(p.x));
-  EXPECT_EQ(map->PointsList[0].PointsElements.y, lumo::FormatFloat(map->house1Image->transform()->position().y));
+  EXPECT_EQ(map->PointsList[0].PointsElements.y, lumo::FormatFloat(map->IconImage(0)->transform()->position().y));
   EXPECT_TRUE(map->PointsList[0].Points.x.empty());
 
   map->SaveData();

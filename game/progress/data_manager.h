@@ -52,7 +52,8 @@ class DataManager {
   static void SetEndTimeFind(float value);
 
   // Reads the five keys (a missing key keeps the current value for the two levels and reads false for the
-  // flags), logs the stored first-run value, then saves.
+  // flags), logs the stored first-run value, then saves. A "LEVEL" that is not a whole number in 0..8 is
+  // logged as an error and read as the nearest of 0..8 (a text: the current value), and saved so.
   static void LoadData();
   // Writes the five keys, logs the first-run value read back, and flushes the store to disk.
   static void SaveData();

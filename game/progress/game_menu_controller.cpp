@@ -170,10 +170,12 @@ void GameMenuController::SetSpriteLevelIcons() {
     for (int i = 0; i < kLocationCount; ++i) SetIconsParams(IconImage(i), IconCheck(i), true);
     return;
   }
+  // With all eight done but the finale not reached (the child left before the closing dialogue), every
+  // location stays open to replay: the map is never without an icon to press.
   int level = DataManager::Level();
-  if (!IsLocationIndex(level)) return;
+  if (level < 0 || level > kLocationCount) return;
   for (int i = 0; i < level; ++i) SetIconsParams(IconImage(i), IconCheck(i), true);
-  SetIconsParams(IconImage(level), IconCheck(level), false);
+  if (IsLocationIndex(level)) SetIconsParams(IconImage(level), IconCheck(level), false);
 }
 
 void GameMenuController::ShowNextPulse() {

@@ -102,7 +102,8 @@ class GameMenuController final : public lumo::Behaviour {
   void nextScene();
   // Shows the markers of the current level's group.
   void Levels();
-  // Gives done icons their colour picture and tick and the next icon its colour picture.
+  // Gives done icons their colour picture and tick and the next icon its colour picture (none after the
+  // last location).
   void SetSpriteLevelIcons();
   // Sets the icon's picture, makes it pressable, and with `active` shows its tick.
   void SetIconsParams(lumo::Image* img, const std::shared_ptr<lumo::Sprite>& spr, bool active);

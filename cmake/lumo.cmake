@@ -1,5 +1,34 @@
 # Helpers shared by every folder of the build.
 
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+set(LUMO_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+# lumo_layer_check(<target>)
+# Holds the calling folder to the layer rule (cmake/layers.cmake): now, so that a module with an upward
+# include fails to configure, and before <target> builds, so that an upward include added later fails the
+# build. lumo_module() calls it; a target made another way (the program in app/) calls it itself.
+function(lumo_layer_check target)
+  lumo_layer_of(${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} layer)
+  if(NOT layer)
+    return()
+  endif()
+  lumo_layer_sources(${CMAKE_CURRENT_SOURCE_DIR} files)
+  lumo_layer_violations(${PROJECT_SOURCE_DIR} violations ${files})
+  lumo_report_layer_violations("${violations}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.layers)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLUMO_ROOT=${PROJECT_SOURCE_DIR} -DLUMO_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+            -P ${LUMO_LAYERS_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${LUMO_LAYERS_SCRIPT}
+    COMMENT "Layer check of ${target}" VERBATIM)
+  add_custom_target(${target}_layers ALL DEPENDS ${stamp})
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    add_dependencies(${target} ${target}_layers)
+  endif()
+endfunction()
+
 # lumo_module(<target> LAYER <platform|framework|game> [DEPS <targets...>])
 # A static library made of every .cpp file in the calling folder (recursively), public include root at the
 # project root (so code includes "platform/engine.h", "framework/foundation/safe_event.h", ...).
@@ -18,6 +47,7 @@ function(lumo_module target)
   if(M_LAYER)
     target_link_libraries(lumo_${M_LAYER} INTERFACE ${target})
   endif()
+  lumo_layer_check(${target})
 endfunction()
 
 # Adds every sub-folder of <dir> that has a CMakeLists.txt.

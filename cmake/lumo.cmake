@@ -61,7 +61,8 @@ function(lumo_add_module_dirs dir)
 endfunction()
 
 # lumo_test(<target> [LIBS <targets...>])
-# A GoogleTest program made of every .cpp file in the calling folder; its cases are found by ctest.
+# A GoogleTest program made of every .cpp file in the calling folder; its cases are found by ctest. It links
+# lumo_test_support, what the shared set-up in tests/support/ stands on.
 # Tests run with the project root as working folder and LUMO_SOURCE_DIR / LUMO_BINARY_DIR set.
 function(lumo_test target)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
@@ -71,7 +72,7 @@ function(lumo_test target)
     return()
   endif()
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} lumo_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     LUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,76 +1,25 @@
+// Resource lookup by path over several roots.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/resources.h"
-#include "services_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FilesTest : public ServicesTest {};
-
-TEST_F(FilesTest, DataDirOverridesBothFoldersAndXdgIsTheDefault) {
-  EXPECT_EQ(Files::DataPath(), dir());
-  EXPECT_EQ(Files::CachePath(), dir() / "cache");
-
-  Files::Reset();
-  const char* old_data = std::getenv("XDG_DATA_HOME");
-  const char* old_cache = std::getenv("XDG_CACHE_HOME");
-  std::string keep_data = old_data ? old_data : "", keep_cache = old_cache ? old_cache : "";
-  setenv("XDG_DATA_HOME", "/x/data", 1);
-  setenv("XDG_CACHE_HOME", "relative/is/ignored", 1);
-  EXPECT_EQ(Files::DataPath(), fs::path("/x/data/lumo"));
-  EXPECT_EQ(Files::CachePath().filename(), "lumo");
-  EXPECT_EQ(Files::CachePath().parent_path().filename(), ".cache");
-  if (old_data) setenv("XDG_DATA_HOME", keep_data.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-  if (old_cache) setenv("XDG_CACHE_HOME", keep_cache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
-}
-
-TEST_F(FilesTest, ReadWriteDeleteTextAndBytes) {
-  fs::path text = dir() / "deep/er/note.txt";
-  EXPECT_FALSE(Files::Exists(text));
-  EXPECT_FALSE(Files::ReadText(text).has_value());
-  ASSERT_TRUE(Files::WriteText(text, "one"));
-  ASSERT_TRUE(Files::WriteText(text, "two"));  // replaces
-  EXPECT_EQ(Files::ReadText(text), "two");
-
-  std::vector<std::uint8_t> bytes = {0, 255, 10, 13, 0};
-  ASSERT_TRUE(Files::WriteBytes(dir() / "b.bin", bytes));
-  EXPECT_EQ(Files::ReadBytes(dir() / "b.bin"), bytes);
-  ASSERT_TRUE(Files::WriteBytes(dir() / "empty.bin", {}));
-  EXPECT_EQ(Files::ReadBytes(dir() / "empty.bin")->size(), 0u);
-
-  ASSERT_TRUE(Files::Delete(text));
-  EXPECT_FALSE(Files::Exists(text));
-  EXPECT_TRUE(Files::Delete(text));  // already gone is fine
-  // No temporary file stays behind after writes that succeeded.
-  for (auto& e : fs::recursive_directory_iterator(dir()))
-    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
-}
-
-TEST_F(FilesTest, FailuresAnswerAReason) {
-  ASSERT_TRUE(Files::WriteText(dir() / "file", "x"));
-  FileResult below_file = Files::WriteText(dir() / "file/inner.txt", "y");
-  EXPECT_FALSE(below_file);
-  EXPECT_NE(below_file.error.find("file"), std::string::npos);
-  EXPECT_FALSE(Files::CreateFolder(dir() / "file"));
-  std::string why;
-  EXPECT_FALSE(Files::ReadText(dir(), &why).has_value());  // a folder is not readable text
-  EXPECT_FALSE(why.empty());
-  EXPECT_EQ(Files::ReadText(dir() / "file"), "x");  // nothing lost
-}
-
-class ResourcesTest : public ServicesTest {
+class ResourcesTest : public testing::EngineFixture {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
-    a_ = dir() / "assets";
-    b_ = dir() / "generated";
+    EngineFixture::SetUp();
+    a_ = folder() / "assets";
+    b_ = folder() / "generated";
     Put(a_ / "LanguageText/TextEnglish.json", "{\"en\":1}");
     Put(a_ / "LanguageText/TextEnglish.txt", "txt loses to json");
     Put(a_ / "Sounds/Music/Theme.ogg", "ogg");

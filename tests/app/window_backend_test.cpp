@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/render.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -26,12 +27,10 @@ class AppEvents final : public lumo::Behaviour {
   std::vector<bool> focuses;
 };
 
-class WindowBackendTest : public ::testing::Test {
+class WindowBackendTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::SetStderr(false);
-    lumo::Input::Reset();
-    lumo::Application::Reset();
+    EngineFixture::SetUp();
     engine = std::make_unique<lumo::Engine>();
     renderer = std::make_unique<lumo::Renderer>(lumo::RendererOptions{lumo::RenderOutput::Offscreen, 200, 100});
     backend = std::make_unique<app::WindowBackend>(*engine, *renderer);
@@ -40,8 +39,7 @@ class WindowBackendTest : public ::testing::Test {
     backend.reset();
     renderer.reset();
     engine.reset();
-    lumo::Input::Reset();
-    lumo::Application::Reset();
+    EngineFixture::TearDown();
   }
 
   void Send(SDL_Event event) { backend->Handle(event); }

@@ -11,14 +11,14 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
-#include "services_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PrefsTest : public ServicesTest {};
+class PrefsTest : public testing::EngineFixture {};
 
 TEST_F(PrefsTest, ValuesSurviveSaveAndReload) {
   Prefs::SetInt("LEVEL", 3);
@@ -27,7 +27,7 @@ TEST_F(PrefsTest, ValuesSurviveSaveAndReload) {
   Prefs::SetInt("Min", std::numeric_limits<int>::min());
   ASSERT_TRUE(Prefs::Save());
 
-  Prefs::SetFolder(dir());  // forget memory, read the file again
+  Prefs::SetFolder(folder());  // forget memory, read the file again
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
   EXPECT_EQ(Prefs::GetFloat("KeloMainVolume"), 0.1f);
   EXPECT_EQ(Prefs::GetString("Name"), "Lumo \"the\" lamp ☀");
@@ -89,7 +89,7 @@ TEST_F(PrefsTest, KeysDeleteAndListing) {
   Prefs::DeleteAll();
   EXPECT_TRUE(Prefs::All().empty());
   ASSERT_TRUE(Prefs::Save());
-  Prefs::SetFolder(dir());
+  Prefs::SetFolder(folder());
   EXPECT_TRUE(Prefs::All().empty());
 }
 
@@ -98,7 +98,7 @@ TEST_F(PrefsTest, NonFiniteFloatsKeepTheFileReadable) {
   Prefs::SetFloat("inf", -std::numeric_limits<float>::infinity());
   Prefs::SetInt("LEVEL", 5);
   ASSERT_TRUE(Prefs::Save());
-  Prefs::SetFolder(dir());
+  Prefs::SetFolder(folder());
   EXPECT_TRUE(std::isnan(Prefs::GetFloat("nan")));
   EXPECT_EQ(Prefs::GetFloat("inf"), -std::numeric_limits<float>::infinity());
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
@@ -119,7 +119,7 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     SCOPED_TRACE(text);
     ++n;
     ASSERT_TRUE(Files::WriteText(Prefs::FilePath(), text));
-    Prefs::SetFolder(dir());
+    Prefs::SetFolder(folder());
     std::size_t since = Log::NextIndex();
     EXPECT_FALSE(Prefs::HasKey("LEVEL"));
     auto entries = Log::Since(since);
@@ -135,7 +135,7 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   // The store works on: a save writes a fresh file next to the kept ones.
   Prefs::SetInt("LEVEL", 1);
   ASSERT_TRUE(Prefs::Save());
-  Prefs::SetFolder(dir());
+  Prefs::SetFolder(folder());
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(PrefsTest, UnreadableFileIsReportedAndKeptAside) {
 
 TEST_F(PrefsTest, WriteFailureIsLoggedAndValuesStay) {
   // The data folder is a plain file: nothing can be written below it, even as root.
-  fs::path blocker = dir() / "blocker";
+  fs::path blocker = folder() / "blocker";
   ASSERT_TRUE(Files::WriteText(blocker, "not a folder"));
   Prefs::SetFolder(blocker);
   Prefs::SetInt("LEVEL", 4);
@@ -166,11 +166,11 @@ TEST_F(PrefsTest, StrayTemporaryFileNeverHidesTheRealOne) {
   fs::path stray = Prefs::FilePath();
   stray += ".tmp-99999-0";
   ASSERT_TRUE(Files::WriteText(stray, "{\"version\":1,\"prefs\":{\"LEVEL\":{\"in"));
-  Prefs::SetFolder(dir());
+  Prefs::SetFolder(folder());
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 2);
   Prefs::SetInt("LEVEL", 3);
   ASSERT_TRUE(Prefs::Save());
-  Prefs::SetFolder(dir());
+  Prefs::SetFolder(folder());
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
 }
 
@@ -203,7 +203,7 @@ TEST_F(PrefsTest, KilledSaverLeavesOldOrNewFile) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  Prefs::SetFolder(dir());
+  Prefs::SetFolder(folder());
   int version = Prefs::GetInt("version", -1);
   EXPECT_GE(version, 2);
   EXPECT_EQ(Prefs::GetString("filler"), filler + std::to_string(version));

@@ -14,6 +14,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/prefs.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -22,28 +23,17 @@ using kelo::Vibration;
 
 constexpr std::string_view kClass = Vibration::native_android_class_name;
 
-class VibrationTest : public ::testing::Test {
+class VibrationTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::SetStderr(false);
-    lumo::Log::Reset();
-    std::string pattern = (fs::temp_directory_path() / "lumo-vibration-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    lumo::Files::SetDataDir(dir_);
-    lumo::Prefs::SetFolder(dir_);
+    EngineFixture::SetUp();
     bridge_ = std::make_shared<lumo::FakeAndroidBridge>();
     lumo::Android::SetBridge(bridge_);
     Vibration::ResetForTests();
   }
   void TearDown() override {
     Vibration::ResetForTests();
-    lumo::Android::Reset();
-    lumo::Application::Reset();
-    lumo::Prefs::Reset();
-    lumo::Files::Reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    EngineFixture::TearDown();
   }
   void OnAndroid(bool with_class = true) {
     lumo::Application::SetPlatform(lumo::RuntimePlatform::Android);
@@ -52,11 +42,10 @@ class VibrationTest : public ::testing::Test {
   // A restart of the program: the in-memory state goes, the preferences file stays.
   void Restart() {
     lumo::Prefs::Reset();
-    lumo::Prefs::SetFolder(dir_);
+    lumo::Prefs::SetFolder(folder());
     Vibration::ResetForTests();
   }
 
-  fs::path dir_;
   std::shared_ptr<lumo::FakeAndroidBridge> bridge_;
 };
 

@@ -10,9 +10,10 @@
 # Folders outside the layers (tests/, bench/, tools/) may include anything.
 #
 # Script mode, the form the build runs:
-#   cmake -DLUMO_ROOT=<project root> [-DLUMO_DIR=<folder under it>] -P cmake/layers.cmake
-# checks every source under LUMO_DIR (default: every layer of LUMO_ROOT) and fails naming each file and
-# line with an upward include.
+#   cmake -DLUMO_ROOT=<project root> [-DLUMO_DIR=<folder under it> [-DLUMO_TOP_LEVEL_ONLY=ON]]
+#         -P cmake/layers.cmake
+# checks every source under LUMO_DIR (or only in it; default: every layer of LUMO_ROOT) and fails naming
+# each file and line with an upward include.
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
@@ -33,7 +34,7 @@ function(lumo_layer_of root path out)
   if(inside)
     cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${root}" OUTPUT_VARIABLE rel)
     string(REGEX MATCH "^[^/]+" first "${rel}")
-    if(first IN_LIST LUMO_LAYERS AND NOT first STREQUAL rel)
+    if(first IN_LIST LUMO_LAYERS)
       set(layer "${first}")
     endif()
   endif()
@@ -103,16 +104,21 @@ function(lumo_layer_violations root out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# lumo_layer_sources(<folder> <out>): every source and header under a folder, new files included.
+# lumo_layer_sources(<folder> <out> [TOP_LEVEL_ONLY]): every source and header under a folder (or only in
+# it), new files included.
 function(lumo_layer_sources folder out)
   set(patterns "")
   foreach(glob ${LUMO_LAYER_SOURCE_GLOBS})
     list(APPEND patterns "${folder}/${glob}")
   endforeach()
+  set(mode GLOB_RECURSE)
+  if("TOP_LEVEL_ONLY" IN_LIST ARGN)
+    set(mode GLOB)
+  endif()
   if(CMAKE_SCRIPT_MODE_FILE)
-    file(GLOB_RECURSE files ${patterns})
+    file(${mode} files ${patterns})
   else()
-    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${patterns})
+    file(${mode} files CONFIGURE_DEPENDS ${patterns})
   endif()
   set(${out} "${files}" PARENT_SCOPE)
 endfunction()
@@ -141,8 +147,12 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     endforeach()
   endif()
   set(all "")
+  set(depth "")
+  if(LUMO_TOP_LEVEL_ONLY)
+    set(depth TOP_LEVEL_ONLY)
+  endif()
   foreach(dir ${dirs})
-    lumo_layer_sources("${dir}" files)
+    lumo_layer_sources("${dir}" files ${depth})
     lumo_layer_violations("${LUMO_ROOT}" violations ${files})
     list(APPEND all ${violations})
   endforeach()

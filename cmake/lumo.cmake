@@ -3,28 +3,39 @@
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 set(LUMO_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
-# lumo_layer_check(<target>)
-# Holds the calling folder to the layer rule (cmake/layers.cmake): now, so that a module with an upward
-# include fails to configure, and before <target> builds, so that an upward include added later fails the
-# build. lumo_module() calls it; a target made another way (the program in app/) calls it itself.
-function(lumo_layer_check target)
-  lumo_layer_of(${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} layer)
+# lumo_layer_check_folder(<name> <folder> [TOP_LEVEL_ONLY])
+# Holds a folder (or only the files directly in it) to the layer rule (cmake/layers.cmake): now, so that an
+# upward include fails the configure, and in the build target <name>_layers (part of every build), so that
+# an upward include added later fails the build.
+function(lumo_layer_check_folder name folder)
+  lumo_layer_of(${PROJECT_SOURCE_DIR} ${folder} layer)
   if(NOT layer)
     return()
   endif()
-  lumo_layer_sources(${CMAKE_CURRENT_SOURCE_DIR} files)
+  set(depth "")
+  if("TOP_LEVEL_ONLY" IN_LIST ARGN)
+    set(depth TOP_LEVEL_ONLY)
+  endif()
+  lumo_layer_sources(${folder} files ${depth})
   lumo_layer_violations(${PROJECT_SOURCE_DIR} violations ${files})
   lumo_report_layer_violations("${violations}")
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.layers)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.layers)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DLUMO_ROOT=${PROJECT_SOURCE_DIR} -DLUMO_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-            -P ${LUMO_LAYERS_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DLUMO_ROOT=${PROJECT_SOURCE_DIR} -DLUMO_DIR=${folder}
+            -DLUMO_TOP_LEVEL_ONLY=$<BOOL:${depth}> -P ${LUMO_LAYERS_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${files} ${LUMO_LAYERS_SCRIPT}
-    COMMENT "Layer check of ${target}" VERBATIM)
-  add_custom_target(${target}_layers ALL DEPENDS ${stamp})
+    COMMENT "Layer check of ${name}" VERBATIM)
+  add_custom_target(${name}_layers ALL DEPENDS ${stamp})
+endfunction()
+
+# lumo_layer_check(<target>)
+# The layer check of the calling folder, done before <target> compiles. lumo_module() calls it; a target
+# made another way (the program in app/) calls it itself.
+function(lumo_layer_check target)
+  lumo_layer_check_folder(${target} ${CMAKE_CURRENT_SOURCE_DIR})
   get_target_property(type ${target} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+  if(TARGET ${target}_layers AND NOT type STREQUAL "INTERFACE_LIBRARY")
     add_dependencies(${target} ${target}_layers)
   endif()
 endfunction()
@@ -50,8 +61,10 @@ function(lumo_module target)
   lumo_layer_check(${target})
 endfunction()
 
-# Adds every sub-folder of <dir> that has a CMakeLists.txt.
+# Adds every sub-folder of <dir> that has a CMakeLists.txt, and checks the layer's own files in <dir> (the
+# public headers of platform/, for one).
 function(lumo_add_module_dirs dir)
+  lumo_layer_check_folder(${dir} ${PROJECT_SOURCE_DIR}/${dir} TOP_LEVEL_ONLY)
   file(GLOB children LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${dir}/*)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)

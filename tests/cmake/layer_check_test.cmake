@@ -62,8 +62,14 @@ elseif(MODE STREQUAL "UpwardIncludeBreaksTheBuild")
   run(FAIL out ${CMAKE_COMMAND} --build ${WORK}/build)
   expect_output("${out}" "platform/kind/kind.cpp:4: includes \"framework/part/part.h\" of framework/")
 
-  # So does a new file with one, and a fresh configure of that tree fails at once.
+  # So does one in a header directly in a layer's folder, outside every module.
   file(COPY ${FIXTURES}/project/platform/kind/kind.cpp DESTINATION ${src}/platform/kind)
+  file(APPEND ${src}/platform/kind.h "#include \"framework/part/part.h\"\n")
+  run(FAIL out ${CMAKE_COMMAND} --build ${WORK}/build)
+  expect_output("${out}" "platform/kind.h:3: includes \"framework/part/part.h\" of framework/")
+  file(COPY ${FIXTURES}/project/platform/kind.h DESTINATION ${src}/platform)
+
+  # So does a new file with one, and a fresh configure of that tree fails at once.
   run(0 out ${CMAKE_COMMAND} --build ${WORK}/build)
   file(WRITE ${src}/platform/kind/extra.h "#pragma once\n#include \"framework/part/part.h\"\n")
   run(FAIL out ${CMAKE_COMMAND} --build ${WORK}/build)

@@ -232,7 +232,7 @@ TEST_F(AudioControllerTest, DriverListsWhatPlaysWithItsGroup) {
 }
 
 TEST_F(AudioControllerTest, OutputFileHoldsTheMixOfTheRun) {
-  const std::filesystem::path wav = folder_ / "out.wav";
+  const std::filesystem::path wav = folder() / "out.wav";
   AudioRuntime::Install(*engine_, {lumo::AudioOutput::Headless, wav.string()});
   AddClip("GameBackground", 5);
   AudioControllerBase::PlayMusic("GameBackground", 1, true);

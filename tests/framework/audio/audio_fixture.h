@@ -1,12 +1,9 @@
-// A headless engine with the mixer advancing on its frames, clips made in memory by name, and the audio
-// controller, its services and the foundation's class-level stores reset around every test.
+// The shared engine set-up with the mixer advancing on the engine's frames, clips made in memory by name, and
+// the audio controller, its services and the foundation's class-level stores reset around every test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,23 +18,16 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "support/engine_fixture.h"
 
 namespace kelo::testing {
 
-class AudioFixture : public ::testing::Test {
+class AudioFixture : public lumo::testing::EngineFixture {
  protected:
   static constexpr double kDt = 1.0 / 60.0;
 
   void SetUp() override {
-    lumo::Log::Reset();
-    lumo::Log::SetStderr(false);
-    folder_ = std::filesystem::temp_directory_path() /
-              ("lumo_fw_audio_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    lumo::Prefs::Reset();
-    lumo::Prefs::SetFolder(folder_);
+    EngineFixture::SetUp();
     lumo::AudioSystem::Reset();
     ResetFoundationForTests();
     engine_ = std::make_unique<lumo::Engine>();
@@ -61,8 +51,7 @@ class AudioFixture : public ::testing::Test {
     engine_.reset();
     ResetFoundationForTests();
     lumo::AudioSystem::Reset();
-    lumo::Prefs::Reset();
-    std::filesystem::remove_all(folder_);
+    EngineFixture::TearDown();
   }
 
   // A clip of a quiet tone that lasts `seconds`, known to the lookup as `name`.
@@ -83,18 +72,15 @@ class AudioFixture : public ::testing::Test {
   }
   double Now() const { return lumo::Time::realtimeSinceStartup(); }
 
-  static bool Logged(const std::string& text) { return lumo::Log::Contains(text); }
-
   // Restarts the controller as a new run would: the preferences written, forgotten and read again.
   void Restart() {
     AudioControllerBase::ResetForTests();
     lumo::Prefs::Save();
     lumo::Prefs::Reset();
-    lumo::Prefs::SetFolder(folder_);
+    lumo::Prefs::SetFolder(folder());
     AudioControllerBase::Init();
   }
 
-  std::filesystem::path folder_;
   std::unique_ptr<lumo::Engine> engine_;
   std::map<std::string, lumo::ClipPtr> clips_;
   bool loading_ = false;

@@ -50,7 +50,7 @@ TEST_F(FoundationTest, BootRunsTheStartupFunctionsInTheirPhasesInOrder) {
   ASSERT_GE(settings, 0);
   EXPECT_LT(settings, pause);
   EXPECT_LT(pause, tween);
-  EXPECT_EQ(CountLog("by Kelo Settings."), 0);
+  EXPECT_EQ(CountLogged("by Kelo Settings."), 0);
 
   // The pause manager listens to the app through the agent on the host, which survives scene changes.
   ASSERT_TRUE(kelo::ApplicationEventAgent::HasAgent());
@@ -72,7 +72,7 @@ TEST_F(FoundationTest, StaticStartupSwitchOffSkipsExactlyTheGuardedFunctions) {
 
   EXPECT_EQ(ran, (std::vector<std::string>{"before-unguarded", "after-unguarded"}));
   // Two guarded probes and the two guarded foundation functions, each logged by the start-up runner.
-  EXPECT_EQ(CountLog("by Kelo Settings."), 4);
+  EXPECT_EQ(CountLogged("by Kelo Settings."), 4);
   EXPECT_FALSE(kelo::ApplicationEventAgent::HasAgent());
   EXPECT_FALSE(kelo::ServiceContainer::HasContainer());
   engine.SetPaused(true);

@@ -39,12 +39,12 @@ TEST_F(PauseTest, GamePauseLocksOutTheAppsPauseAndResume) {
   EXPECT_TRUE(PauseManager::IsPaused());
   EXPECT_EQ(lumo::Time::timeScale(), 0);
   EXPECT_TRUE(lumo::AudioListener::Paused());
-  EXPECT_EQ(CountLog("App pause locked"), 1);
+  EXPECT_EQ(CountLogged("App pause locked"), 1);
 
   engine.SetPaused(true);
   engine.SetPaused(false);
   EXPECT_TRUE(PauseManager::IsPaused());
-  EXPECT_EQ(CountLog("App pause changed to"), 0);
+  EXPECT_EQ(CountLogged("App pause changed to"), 0);
 
   PauseManager::SetPause(true);  // pausing again: no second event
   EXPECT_EQ(events, 1);
@@ -52,13 +52,13 @@ TEST_F(PauseTest, GamePauseLocksOutTheAppsPauseAndResume) {
   EXPECT_FALSE(PauseManager::IsPaused());
   EXPECT_EQ(lumo::Time::timeScale(), 1);
   EXPECT_FALSE(lumo::AudioListener::Paused());
-  EXPECT_EQ(CountLog("App pause unlocked"), 1);
+  EXPECT_EQ(CountLogged("App pause unlocked"), 1);
   EXPECT_EQ(events, 2);
 
   // Unlocked again: the app's background pause applies.
   engine.SetPaused(true);
   EXPECT_TRUE(PauseManager::IsPaused());
-  EXPECT_EQ(CountLog("App pause changed to True"), 1);
+  EXPECT_EQ(CountLogged("App pause changed to True"), 1);
 }
 
 TEST_F(PauseTest, AppPausesAreIgnoredWhileAFullScreenAdvertShows) {

@@ -63,7 +63,7 @@ TEST_F(FoundationTest, SafeEventDropsAFailingHandlerAfterLoggingIt) {
   EXPECT_EQ(bad, 1);
   EXPECT_EQ(good, 2);
   EXPECT_EQ(e.Count(), 1u);
-  EXPECT_EQ(CountLog("SafeEvent runtime_error - boom"), 1);
+  EXPECT_EQ(CountLogged("SafeEvent runtime_error - boom"), 1);
   EXPECT_EQ(lumo::Log::Since(0).back().type, lumo::LogType::Exception);
 }
 
@@ -150,7 +150,7 @@ TEST_F(FoundationTest, SafeEventInvokeAndClearRunsOnceAndKeepsNewSubscriptionsFo
   e.InvokeAndClear(1);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(e.Count(), 1u);  // the one subscribed during the pass
-  EXPECT_EQ(CountLog("SafeEvent logic_error - bad"), 1);
+  EXPECT_EQ(CountLogged("SafeEvent logic_error - bad"), 1);
   e.InvokeAndClear(1);
   EXPECT_EQ(calls, 11);
   EXPECT_EQ(e.Count(), 0u);
@@ -183,7 +183,7 @@ TEST_F(FoundationTest, SafeEventWrapperFailureLogsItsInnerFailure) {
     }
   });
   e.Invoke();
-  EXPECT_EQ(CountLog("SafeEvent out_of_range - inner text"), 1);
+  EXPECT_EQ(CountLogged("SafeEvent out_of_range - inner text"), 1);
   EXPECT_EQ(e.Count(), 0u);
 }
 

@@ -25,7 +25,7 @@ TEST_F(FoundationTest, NextFrameCallRunsQueuedActionsOnceEachAtTheNextUpdate) {
   EXPECT_TRUE(NextFrameCall::Contains(one));
   EXPECT_TRUE(NextFrameCall::pending());
   NextFrameCall::Add(nullptr);
-  EXPECT_EQ(CountLog("NextFrameCall Please remove call to empty Action"), 1);
+  EXPECT_EQ(CountLogged("NextFrameCall Please remove call to empty Action"), 1);
   EXPECT_EQ(plain, 0);
   engine.Step();
   EXPECT_EQ(plain, 3);
@@ -51,7 +51,7 @@ TEST_F(FoundationTest, NextFrameCallRequeueRunsOncePerUpdateAndFailuresDoNotStop
     EXPECT_EQ(runs, frame);
   }
   EXPECT_EQ(after, 1);
-  EXPECT_EQ(CountLog("NextFrameCall runtime_error - job failed"), 1);
+  EXPECT_EQ(CountLogged("NextFrameCall runtime_error - job failed"), 1);
 }
 
 TEST_F(FoundationTest, NextFrameCallTakesWorkFromOtherThreadsAndRunsItOnTheMainThread) {
@@ -148,7 +148,7 @@ TEST_F(FoundationTest, WaitCallbackFailureIsLoggedAndTheRepeatGoesOn) {
                           kelo::RunOn::Persistent, kelo::Repeat::Repeating);
   engine.RunFor(1.6);
   EXPECT_EQ(calls, 3);
-  EXPECT_EQ(CountLog("CoroutineHandler runtime_error - tick failed"), 3);
+  EXPECT_EQ(CountLogged("CoroutineHandler runtime_error - tick failed"), 3);
 }
 
 TEST_F(FoundationTest, OnCompleteOfARoutineCallsBackWhenItEnds) {

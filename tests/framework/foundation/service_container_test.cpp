@@ -43,7 +43,7 @@ TEST_F(FoundationTest, HostAndCanvasAreMadeOnceAndSurviveSceneChanges) {
   engine.Step();
   EXPECT_EQ(ServiceContainer::container(), host);
   EXPECT_EQ(ServiceContainer::canvas(), canvas);
-  EXPECT_EQ(CountLog("ServiceContainer"), 0);
+  EXPECT_EQ(CountLogged("ServiceContainer"), 0);
 }
 
 TEST_F(FoundationTest, InstantiateUIPlacesFirstOrLastAndKeepsTheAnchoredPosition) {
@@ -94,7 +94,7 @@ TEST_F(FoundationTest, AgentIsSingleAndComesBackAfterDestroy) {
 TEST_F(FoundationTest, AgentFromTemplatePathAndItsWarnings) {
   EXPECT_FALSE(TestAgent::CheckAgent("Missing/Agent"));
   EXPECT_FALSE(TestAgent::CheckUIAgent("Missing/Agent", true));
-  EXPECT_EQ(CountLog("foundation_test::(anonymous namespace)::TestAgent: Prefab not found to path Missing/Agent"), 2)
+  EXPECT_EQ(CountLogged("foundation_test::(anonymous namespace)::TestAgent: Prefab not found to path Missing/Agent"), 2)
       << ::testing::PrintToString(LogTexts());
 
   lumo::Templates::Register("Services/Agent", lumo::Template("AgentView", [](lumo::GameObject& root) {
@@ -110,7 +110,7 @@ TEST_F(FoundationTest, AgentFromTemplatePathAndItsWarnings) {
   TestAgent::Destroy(ServiceContainer::container());
   engine.Step();
   EXPECT_TRUE(ServiceContainer::HasContainer());
-  EXPECT_EQ(CountLog("It is impossible to destroy a service container!"), 1);
+  EXPECT_EQ(CountLogged("It is impossible to destroy a service container!"), 1);
   lumo::GameObject* view = TestAgent::Instance()->gameObject();
   lumo::Ref<lumo::GameObject> view_ref(view);
   TestAgent::Destroy(view);

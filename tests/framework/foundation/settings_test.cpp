@@ -20,7 +20,7 @@ TEST_F(FoundationTest, ProjectSettingsFileLoadsWithEveryFieldAndNoComplaints) {
   ASSERT_EQ(s.audio_groups.size(), 3u);
   EXPECT_TRUE(s.audio_groups[2].isSoloGroup);
   // Every field of the record is in the file, and nothing the record does not know.
-  EXPECT_EQ(CountLog("KeloSettings"), 0) << ::testing::PrintToString(LogTexts());
+  EXPECT_EQ(CountLogged("KeloSettings"), 0) << ::testing::PrintToString(LogTexts());
   std::string text = *lumo::Files::ReadText(std::string(LUMO_SOURCE_DIR) + "/assets/ProjectSettings.json");
   auto file = *lumo::ParseJson(text);
   lumo::Json fields = KeloSettingsData{}.ToJson();
@@ -42,7 +42,7 @@ TEST_F(FoundationTest, MissingOrDamagedSettingsGiveTheDefaultsAndAClearLine) {
     EXPECT_EQ(s.first_scene_name, "MainMenu");
     EXPECT_EQ(s.available_languages, (std::vector<std::string>{"English", "Russian"}));
     EXPECT_EQ(s.localized_text_path, PathInfo("LanguageText/Text", ""));
-    EXPECT_EQ(CountLog(c.expected_line), 1) << c.expected_line;
+    EXPECT_EQ(CountLogged(c.expected_line), 1) << c.expected_line;
     EXPECT_TRUE(kelo::AwakeStatic::enabled());
   }
 }
@@ -58,10 +58,10 @@ TEST_F(FoundationTest, SettingsFieldOfWrongTypeKeepsItsDefaultOthersStillLoad) {
   // A download cap of zero would refuse every table: it keeps its default.
   EXPECT_FLOAT_EQ(s.text_download_connect_timeout, 3.0f);
   EXPECT_EQ(s.text_download_max_bytes, 2u << 20);
-  EXPECT_EQ(CountLog("field 'text_download_max_bytes'"), 1);
+  EXPECT_EQ(CountLogged("field 'text_download_max_bytes'"), 1);
   EXPECT_FALSE(kelo::AwakeStatic::enabled());
-  EXPECT_EQ(CountLog("field 'first_scene_name'"), 1);
-  EXPECT_EQ(CountLog("unknown field 'mystery'"), 1);
+  EXPECT_EQ(CountLogged("field 'first_scene_name'"), 1);
+  EXPECT_EQ(CountLogged("unknown field 'mystery'"), 1);
 }
 
 TEST_F(FoundationTest, SettingsRecordRoundTripsThroughJson) {
@@ -77,7 +77,7 @@ TEST_F(FoundationTest, SettingsRecordRoundTripsThroughJson) {
   d.text_download_max_bytes = 4096;
   KeloSettingsData back = KeloSettingsData::FromJson(d.ToJson(), "test");
   EXPECT_EQ(back.ToJson(), d.ToJson());
-  EXPECT_EQ(CountLog("KeloSettings"), 0);
+  EXPECT_EQ(CountLogged("KeloSettings"), 0);
 }
 
 TEST_F(FoundationTest, GlobalAssetsVersionAndFolder) {
@@ -155,7 +155,7 @@ TEST_F(FoundationTest, StoreLinks) {
   EXPECT_EQ(ConstSettings::GetUTMLink("com.kelo.lumo", "", "m", "c", ""), "market://details?id=com.kelo.lumo");
 
   EXPECT_EQ(ConstSettings::GetMarketURL("a"), "");
-  EXPECT_EQ(CountLog("ConstSettings: GetMarketURL( app_alias ) is empty"), 1);
+  EXPECT_EQ(CountLogged("ConstSettings: GetMarketURL( app_alias ) is empty"), 1);
   EXPECT_EQ(ConstSettings::GetUTMLink("a", "s", "", "", ""), "");
 
   lumo::Application::SetPlatform(lumo::RuntimePlatform::IPhonePlayer);
@@ -179,7 +179,7 @@ TEST_F(FoundationTest, StorageIconPath) {
   lumo::Files::WriteText(data_dir / "blocked", "file");
   lumo::Files::SetDataDir(data_dir / "blocked");
   EXPECT_FALSE(ConstSettings::GetStorageIconPath("x"));
-  EXPECT_EQ(CountLog("Create storage icon "), 1);
+  EXPECT_EQ(CountLogged("Create storage icon "), 1);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(FoundationTest, SmallSceneComponents) {
   old->AddComponent<kelo::ObsoletedPrefabComponent>("use NewThing");
   engine.Step();
   EXPECT_FALSE(old->activeSelf());
-  EXPECT_EQ(CountLog("Game object OldThing on scene A are obsoleted: use NewThing"), 1);
+  EXPECT_EQ(CountLogged("Game object OldThing on scene A are obsoleted: use NewThing"), 1);
 }
 
 TEST_F(FoundationTest, FadeActionMovesAlphaInRealTimeAndTogglesTheObject) {

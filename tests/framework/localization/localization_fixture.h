@@ -1,5 +1,6 @@
-// A fresh engine, an empty data folder (preferences and cache), a resource root of our own and the project
-// settings of a six-language project with JSON tables; every class-level store of the subsystem reset.
+// The shared engine set-up with a fresh engine, an empty data folder (preferences and cache), a resource
+// root of our own and the project settings of a six-language project with JSON tables; every class-level
+// store of the subsystem reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,27 +26,21 @@
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "support/engine_fixture.h"
 
 namespace localization_test {
 
 namespace fs = std::filesystem;
 
-class LocalizationTest : public ::testing::Test {
+class LocalizationTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::Reset();
-    lumo::Log::SetStderr(false);
-    dir = fs::temp_directory_path() /
-          ("lumo-loc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    EngineFixture::SetUp();
+    dir = folder();
     fs::create_directories(dir / "res");
     lumo::Files::SetDataDir(dir / "data");
     lumo::Prefs::SetFolder(dir / "data");
     lumo::Resources::SetRoots({dir / "res"});
-    lumo::Application::Reset();
-    lumo::Android::Reset();
     kelo::KeloDebugExtensions::ResetForTests();
     kelo::KeloDebugExtensions::SetEnabled(kelo::KeloDebug::Localization, true);
     kelo::LocalizationManager::ResetForTests();
@@ -62,14 +57,7 @@ class LocalizationTest : public ::testing::Test {
     kelo::LocalizationManager::ResetForTests();
     kelo::SceneLoaderBase::ResetForTests();
     kelo::KeloSettings::ResetForTests();
-    lumo::Resources::Reset();
-    lumo::Prefs::Reset();
-    lumo::Prefs::SetFolder({});
-    lumo::Files::Reset();
-    lumo::Application::Reset();
-    lumo::Android::Reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    EngineFixture::TearDown();
   }
 
   void ApplySettings() { kelo::KeloSettings::SetForTests(settings); }
@@ -99,15 +87,9 @@ class LocalizationTest : public ::testing::Test {
       out += (i ? "," : "") + std::string("{\"key\":\"") + entries[i].first + "\",\"text\":\"" + entries[i].second + "\"}";
     return out + "]}";
   }
-  static std::size_t Count(const std::string& text) {
-    std::size_t n = 0;
-    for (const lumo::LogEntry& e : lumo::Log::Since(0))
-      if (e.text.find(text) != std::string::npos) ++n;
-    return n;
-  }
-  static bool Logged(const std::string& text) { return lumo::Log::Contains(text); }
+  static std::size_t Count(const std::string& text) { return static_cast<std::size_t>(CountLogged(text)); }
 
-  fs::path dir;
+  fs::path dir;  // the test's folder: data/ and res/
   kelo::KeloSettingsData settings;
   lumo::Engine engine;
 };

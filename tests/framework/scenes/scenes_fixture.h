@@ -1,6 +1,6 @@
-// A fresh engine with a small build list ("InitScene", "A", "B", "MainMenu"), the cover template, the
-// default settings record, the SceneLoader log category on, and every class-level store of scene changes
-// and of the foundation back at its start.
+// The shared engine set-up with a fresh engine, a small build list ("InitScene", "A", "B", "MainMenu"), the
+// cover template, the default settings record, the SceneLoader log category on, and every class-level store
+// of scene changes and of the foundation back at its start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,14 +19,14 @@
 #include "framework/scenes/transition_handler.h"
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "support/engine_fixture.h"
 
 namespace scenes_test {
 
-class ScenesTest : public ::testing::Test {
+class ScenesTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::Reset();
-    lumo::Log::SetStderr(false);
+    EngineFixture::SetUp();
     kelo::ResetFoundationForTests();
     kelo::SceneLoaderBase::ResetForTests();
     kelo::ServiceFade::ResetForTests();
@@ -45,6 +45,7 @@ class ScenesTest : public ::testing::Test {
     kelo::ServiceFade::ResetForTests();
     kelo::AdsInterop::ResetForTests();
     kelo::ResetFoundationForTests();
+    EngineFixture::TearDown();
   }
 
   // Changes the settings record the way a project's settings file would.
@@ -69,13 +70,6 @@ class ScenesTest : public ::testing::Test {
                     max_frames);
   }
   static std::string Active() { return lumo::SceneManager::GetActiveScene().name(); }
-  static bool Logged(const std::string& text) { return lumo::Log::Contains(text); }
-  static int CountLogged(const std::string& text) {
-    int n = 0;
-    for (auto& e : lumo::Log::Since(0))
-      if (e.text.find(text) != std::string::npos) ++n;
-    return n;
-  }
 
   lumo::Engine engine;
 };

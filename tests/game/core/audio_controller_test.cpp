@@ -1,9 +1,6 @@
 // The game's sound calls over the framework's groups.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
 
 #include "framework/audio/audio_runtime.h"
@@ -12,19 +9,15 @@
 #include "game/core/audio_controller.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
+#include "support/engine_fixture.h"
 
 namespace game {
 namespace {
 
-class GameAudioTest : public ::testing::Test {
+class GameAudioTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::Reset();
-    lumo::Log::SetStderr(false);
-    folder_ = std::filesystem::temp_directory_path() / ("lumo_game_audio_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    lumo::Prefs::Reset();
-    lumo::Prefs::SetFolder(folder_);
+    EngineFixture::SetUp();
     lumo::AudioSystem::Reset();
     kelo::ResetFoundationForTests();
     engine_ = std::make_unique<lumo::Engine>();
@@ -40,15 +33,13 @@ class GameAudioTest : public ::testing::Test {
     kelo::AudioServices::Reset();
     engine_.reset();
     kelo::ResetFoundationForTests();
-    lumo::Prefs::Reset();
-    std::filesystem::remove_all(folder_);
+    EngineFixture::TearDown();
   }
   void AddClip(const std::string& name, double seconds) {
     clips_[name] = lumo::AudioClip::FromSamples(
         name, std::vector<float>(static_cast<std::size_t>(seconds * lumo::kMixRate), 0.1f), 1);
   }
 
-  std::filesystem::path folder_;
   std::unique_ptr<lumo::Engine> engine_;
   std::map<std::string, lumo::ClipPtr> clips_;
 };

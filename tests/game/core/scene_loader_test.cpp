@@ -12,20 +12,19 @@
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
-class GameScenesTest : public ::testing::Test {
+class GameScenesTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::Reset();
-    lumo::Log::SetStderr(false);
-    lumo::Input::Reset();
+    EngineFixture::SetUp();
     kelo::ResetFoundationForTests();
     kelo::SceneLoaderBase::ResetForTests();
     kelo::ServiceFade::ResetForTests();
     game::SceneLoader::ResetSceneLoadedForTests();
-    engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+    WireInput(engine);
     game::RegisterGame(engine);
     engine.Boot();
   }
@@ -34,6 +33,7 @@ class GameScenesTest : public ::testing::Test {
     kelo::SceneLoaderBase::ResetForTests();
     kelo::ServiceFade::ResetForTests();
     kelo::ResetFoundationForTests();
+    EngineFixture::TearDown();
   }
   // The boot hand-over starts at the end of the first frame; this waits until it has ended in the menu.
   bool BootToMainMenu() {

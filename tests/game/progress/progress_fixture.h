@@ -1,10 +1,9 @@
-// Shared set-up of the progress tests: a headless engine with input and tweens wired in, the preferences
-// and data folder in a fresh temporary folder, and every class-level store of the subsystem reset.
+// Set-up of the progress tests: the shared engine set-up, a headless engine with input and tweens wired in
+// and the progress scenes, and every class-level store of the subsystem reset.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,21 +22,15 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "support/engine_fixture.h"
 
 namespace game::testing {
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public lumo::testing::EngineFixture {
  protected:
   void SetUp() override {
-    lumo::Log::SetStderr(false);
-    lumo::Log::Reset();
-    lumo::Input::Reset();
-    lumo::Tweens::Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-progress-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    lumo::Files::SetDataDir(dir_);
-    lumo::Prefs::SetFolder(dir_);
+    EngineFixture::SetUp();
+    dir_ = folder();
     DataManager::ResetForTests();
     progress_services::ResetForTests();
     kelo::AudioControllerBase::ResetForTests();
@@ -49,22 +42,12 @@ class ProgressTest : public ::testing::Test {
     engine.reset();
     progress_services::ResetForTests();
     DataManager::ResetForTests();
-    lumo::Tweens::Reset();
-    lumo::Input::Reset();
-    lumo::Application::Reset();
-    lumo::Resources::Reset();
-    lumo::Prefs::Reset();
-    lumo::Files::Reset();
-    lumo::DriverProbes::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    EngineFixture::TearDown();
   }
 
   // A headless engine with the scenes of this subsystem.
   void MakeEngine() {
-    engine = std::make_unique<lumo::Engine>();
-    engine->AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
-    lumo::InstallTweens(*engine);
+    engine = EngineFixture::MakeEngine();
     RegisterProgressScenes(*engine, BootHandOver::No);
   }
 
@@ -94,7 +77,7 @@ class ProgressTest : public ::testing::Test {
     lumo::Prefs::SetFolder(dir_);
   }
 
-  std::filesystem::path dir_;
+  std::filesystem::path dir_;  // the test's folder
   std::unique_ptr<lumo::Engine> engine;
 };
 

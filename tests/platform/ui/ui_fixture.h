@@ -1,5 +1,5 @@
-// Shared set-up of the UI tests: a headless engine with the input roll wired in, a screen of a chosen size,
-// canvases and pointer gestures fed through the input kind.
+// Set-up of the UI tests: the shared engine set-up, a headless engine with input and tweens wired in, a
+// screen of a chosen size, canvases and pointer gestures fed through the input kind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,26 +11,22 @@
 #include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "support/engine_fixture.h"
 
 namespace lumo::testing {
 
-class UITest : public ::testing::Test {
+class UITest : public EngineFixture {
  protected:
   void SetUp() override {
-    Log::SetStderr(false);
-    Input::Reset();
+    EngineFixture::SetUp();
     Screen::Reset();
-    Tweens::Reset();
     Screen::SetSize(200, 100);
-    engine = std::make_unique<Engine>();
-    engine->AddHook(FramePhase::Input, [] { Input::BeginFrame(); }, -1000);
-    InstallTweens(*engine);
+    engine = MakeEngine();
   }
   void TearDown() override {
     engine.reset();
-    Input::Reset();
     Screen::Reset();
-    Tweens::Reset();
+    EngineFixture::TearDown();
   }
 
   // A root canvas with a raycaster; scale factor 1 unless a scaler is added.

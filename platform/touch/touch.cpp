@@ -195,17 +195,20 @@ void SendMessage(State& s, Message message, const char* name) {
     s.pressed.Reset();  // none once destroyed or inactive
     return;
   }
-  for (Behaviour* b : object->GetComponents<Behaviour>()) {
-    Ref<Behaviour> alive(b);
-    if (!alive || !b->isActiveAndEnabled()) continue;
+  // Handles first: a message may destroy the components after it.
+  std::vector<Ref<Behaviour>> receivers;
+  for (Behaviour* b : object->GetComponents<Behaviour>()) receivers.emplace_back(b);
+  for (const Ref<Behaviour>& alive : receivers) {
+    Behaviour* b = alive.get();
+    if (!b || !b->isActiveAndEnabled()) continue;
+    // Named before the call: the message may destroy its own object.
+    const std::string where = std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" + object->name() + "'";
     try {
       (b->*message)();
     } catch (const std::exception& e) {
-      Log::Exception(e.what(), std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" +
-                                   object->name() + "'");
+      Log::Exception(e.what(), where);
     } catch (...) {
-      Log::Exception("unknown failure", std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" +
-                                            object->name() + "'");
+      Log::Exception("unknown failure", where);
     }
     if (!s.pressed) return;  // destroyed by a message
   }

@@ -60,8 +60,10 @@ class Files {
   // Creates `path` and its missing parents; ok when it exists already as a folder.
   static FileResult CreateFolder(const std::filesystem::path& path);
 
-  // Whole contents of a regular file; none when it is missing or cannot be read.
-  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr);
+  // Whole contents of a regular file; none when it is missing or cannot be read. `error_number` gets the
+  // system's error number of a failed open or read (0 when it worked).
+  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr,
+                                             int* error_number = nullptr);
   static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path,
                                                             std::string* error = nullptr);
 

@@ -11,6 +11,11 @@
 // Damage never costs progress silently: a file that cannot be read or parsed is logged as an error, moved
 // aside as "prefs.json.damaged-<n>" (kept for a human to look at) and the store starts empty. A failed write
 // is logged as an error; the values stay in memory and the next Save() tries again.
+// A read error that may pass (EIO, EMFILE, ENFILE, EINTR, EAGAIN) is retried a few times first, so a
+// passing fault never makes progress look lost.
+//
+// Faults (InjectFault): WriteFails makes the next Save() fail as on a full disk; ReadFailsOnce makes the
+// next load meet one passing read error (EIO), which the retry gets over. Reset() drops pending faults.
 //
 // Types are strict: a key holds one int, float or string, and a typed read of a key that holds another
 // type answers the caller's default, as for a missing key. (Silently turning the string "abc" into 0 or a
@@ -83,6 +88,10 @@ class Prefs {
   static void SetFolder(const std::filesystem::path& folder);
   // Forgets every value in memory without saving, and the folder set; next use loads again.
   static void Reset();
+
+  // Faults for tests and the driver's fault command.
+  enum class Fault { WriteFails, ReadFailsOnce };
+  static void InjectFault(Fault fault);
 };
 
 }  // namespace lumo

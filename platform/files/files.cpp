@@ -95,9 +95,11 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
 }
 
 template <typename Container>
-std::optional<Container> ReadWhole(const fs::path& path, std::string* error) {
+std::optional<Container> ReadWhole(const fs::path& path, std::string* error, int* error_number = nullptr) {
+  if (error_number) *error_number = 0;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    if (error_number) *error_number = errno;
     if (error) *error = Reason("cannot open", path, errno);
     return std::nullopt;
   }
@@ -107,6 +109,7 @@ std::optional<Container> ReadWhole(const fs::path& path, std::string* error) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (error_number) *error_number = errno;
       if (error) *error = Reason("cannot read", path, errno);
       ::close(fd);
       return std::nullopt;
@@ -160,8 +163,8 @@ FileResult Files::CreateFolder(const fs::path& path) {
   return {};
 }
 
-std::optional<std::string> Files::ReadText(const fs::path& path, std::string* error) {
-  return ReadWhole<std::string>(path, error);
+std::optional<std::string> Files::ReadText(const fs::path& path, std::string* error, int* error_number) {
+  return ReadWhole<std::string>(path, error, error_number);
 }
 
 std::optional<std::vector<std::uint8_t>> Files::ReadBytes(const fs::path& path, std::string* error) {

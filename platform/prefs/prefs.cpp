@@ -1,9 +1,13 @@
 #include "platform/prefs.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "platform/app.h"
@@ -22,6 +26,10 @@ struct Store {
   std::map<std::string, Value, std::less<>> values;
   fs::path folder;  // empty: Files::DataPath()
   bool loaded = false;
+  // The file was there but could not be read: it is moved aside before a save replaces it.
+  bool unreadable = false;
+  bool write_fault = false;
+  bool read_fault = false;
 };
 
 Store& TheStore() {
@@ -84,30 +92,65 @@ Json Encode(const Store& s) {
   return Json{{"version", 1}, {"prefs", prefs}};
 }
 
-void KeepAside(const fs::path& file) {
+bool KeepAside(const fs::path& file) {
   for (int n = 1; n < 1000; ++n) {
     fs::path aside = file;
     aside += ".damaged-" + std::to_string(n);
     if (Files::Exists(aside)) continue;
     std::error_code ec;
     fs::rename(file, aside, ec);
-    if (ec)
+    if (ec) {
       Log::Error("Prefs: cannot move the damaged file aside: " + ec.message());
-    else
-      Log::Error("Prefs: the damaged file was kept as " + aside.string());
-    return;
+      return false;
+    }
+    Log::Error("Prefs: the damaged file was kept as " + aside.string());
+    return true;
   }
   Log::Error("Prefs: too many damaged files kept; " + file.string() + " stays where it is");
+  return false;
+}
+
+// Errors of a read that may well work a moment later (a flaky card, too many open files for a moment).
+bool MayPass(int err) { return err == EIO || err == EMFILE || err == ENFILE || err == EINTR || err == EAGAIN; }
+
+std::optional<std::string> ReadOnce(Store& s, const fs::path& file, std::string& why, int& err) {
+  if (s.read_fault) {
+    s.read_fault = false;
+    err = EIO;
+    why = "cannot read " + file.string() + ": " + std::strerror(EIO);
+    return std::nullopt;
+  }
+  return Files::ReadText(file, &why, &err);
+}
+
+// Reads the file, trying again a few times while the error may pass.
+std::optional<std::string> ReadWithRetries(Store& s, const fs::path& file, std::string& why, int& err) {
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    auto text = ReadOnce(s, file, why, err);
+    if (text || !MayPass(err) || attempt == kAttempts) return text;
+    Log::Warning("Prefs: " + why + "; trying again");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+  }
 }
 
 void EnsureLoaded(Store& s) {
   if (s.loaded) return;
   s.loaded = true;
+  s.unreadable = false;
   s.values.clear();
   fs::path file = FileIn(s);
   if (!Files::Exists(file)) return;
   std::string why;
-  auto text = Files::ReadText(file, &why);
+  int err = 0;
+  auto text = ReadWithRetries(s, file, why, err);
+  if (!text && err == ENOENT) return;  // gone since the look
+  if (!text && err != EISDIR) {
+    // Nothing says the bytes are bad: the file stays where it is, and is only kept aside before a save.
+    Log::Error("Prefs: the preferences file " + file.string() + " cannot be read (" + why + "); starting empty");
+    s.unreadable = true;
+    return;
+  }
   std::optional<Json> doc;
   if (text) doc = ParseJson(*text, &why);
   std::optional<std::map<std::string, Value, std::less<>>> values;
@@ -210,7 +253,19 @@ bool Prefs::Save() {
   auto& s = TheStore();
   std::lock_guard lock(s.mutex);
   EnsureLoaded(s);
-  FileResult written = Files::WriteText(FileIn(s), DumpJson(Encode(s), JsonLayout::Indented) + "\n");
+  fs::path file = FileIn(s);
+  FileResult written;
+  if (s.write_fault) {
+    s.write_fault = false;
+    fs::path temp = file;
+    temp += ".tmp";
+    written = {false, "cannot write " + temp.string() + ": " + std::strerror(ENOSPC)};
+  } else if (s.unreadable && Files::Exists(file) && !KeepAside(file)) {
+    written = {false, "the unreadable " + file.string() + " is not replaced"};
+  } else {
+    s.unreadable = false;
+    written = Files::WriteText(file, DumpJson(Encode(s), JsonLayout::Indented) + "\n");
+  }
   if (!written) Log::Error("Prefs: the preferences were not saved: " + written.error);
   return written.ok;
 }
@@ -252,6 +307,19 @@ void Prefs::SetFolder(const fs::path& folder) {
   s.loaded = false;
 }
 
-void Prefs::Reset() { SetFolder({}); }
+void Prefs::Reset() {
+  auto& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  s.write_fault = false;
+  s.read_fault = false;
+  SetFolder({});
+}
+
+void Prefs::InjectFault(Fault fault) {
+  auto& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  if (fault == Fault::WriteFails) s.write_fault = true;
+  if (fault == Fault::ReadFailsOnce) s.read_fault = true;
+}
 
 }  // namespace lumo

@@ -159,6 +159,30 @@ TEST_F(PrefsTest, WriteFailureIsLoggedAndValuesStay) {
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 4);
 }
 
+TEST_F(PrefsTest, InjectedFaultsLoseNothing) {
+  Prefs::SetInt("LEVEL", 2);
+  ASSERT_TRUE(Prefs::Save());
+
+  // A full disk: the save fails loudly, the file keeps the old value, memory the new, the next save works.
+  Prefs::SetInt("LEVEL", 3);
+  Prefs::InjectFault(Prefs::Fault::WriteFails);
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_TRUE(Log::Contains("Prefs: the preferences were not saved"));
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
+  EXPECT_NE(Files::ReadText(Prefs::FilePath())->find("\"int\": 2"), std::string::npos);
+  EXPECT_TRUE(Prefs::Save());
+  Prefs::SetFolder(dir());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
+
+  // A passing read error is retried: the progress is read, nothing is moved aside.
+  Prefs::InjectFault(Prefs::Fault::ReadFailsOnce);
+  Prefs::SetFolder(dir());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
+  EXPECT_TRUE(Log::Contains("trying again"));
+  EXPECT_FALSE(Log::Contains("damaged"));
+  EXPECT_FALSE(Log::Contains("cannot be read"));
+}
+
 TEST_F(PrefsTest, StrayTemporaryFileNeverHidesTheRealOne) {
   Prefs::SetInt("LEVEL", 2);
   ASSERT_TRUE(Prefs::Save());

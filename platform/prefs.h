@@ -8,9 +8,12 @@
 // folder (Files::DataPath()). Writes change memory only; Save() writes the file atomically (see files.h),
 // so a crash during a save leaves the old or the new file, never a torn one.
 //
-// Damage never costs progress silently: a file that cannot be read or parsed is logged as an error, moved
-// aside as "prefs.json.damaged-<n>" (kept for a human to look at) and the store starts empty. A failed write
-// is logged as an error; the values stay in memory and the next Save() tries again.
+// Damage never costs progress silently: a file that is not a JSON object, or a folder in its place, is
+// logged as an error, moved aside as "prefs.json.damaged-<n>" (kept for a human to look at) and the store
+// starts empty. One entry that does not fit (a wrong type, an int beyond 32 bits, two types) costs only
+// itself: it is logged with its key and left out, every good entry is kept, and the file as it was is
+// copied aside once. A failed write is logged as an error; the values stay in memory and the next Save()
+// tries again.
 // A read error that may pass (EIO, EMFILE, ENFILE, EINTR, EAGAIN) is retried a few times first, so a
 // passing fault never makes progress look lost.
 //

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -39,36 +40,61 @@ Store& TheStore() {
 
 fs::path FileIn(const Store& s) { return (s.folder.empty() ? Files::DataPath() : s.folder) / "prefs.json"; }
 
-// Reads {"version":1,"prefs":{KEY:{"int":N}|{"float":X}|{"string":S}}}. Any entry that does not fit makes
-// the whole file damaged: keeping half of it and later overwriting the rest would lose data quietly.
-std::optional<std::map<std::string, Value, std::less<>>> Decode(const Json& doc, std::string& why) {
-  if (!doc.is_object() || !doc.contains("prefs") || !doc["prefs"].is_object()) {
-    why = "no \"prefs\" object";
+// One entry {"int":N} | {"float":X} | {"string":S}; none (and the reason) when it does not fit.
+std::optional<Value> DecodeEntry(const Json& item, std::string& why) {
+  if (!item.is_object() || item.size() != 1) {
+    why = "not one typed value";
+    return std::nullopt;
+  }
+  const auto& [type, v] = *item.items().begin();
+  if (type == "int") {
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX))
+      return static_cast<int>(v.get<std::uint64_t>());
+    if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= INT32_MIN &&
+        v.get<std::int64_t>() <= INT32_MAX)
+      return static_cast<int>(v.get<std::int64_t>());
+    why = "\"int\" is not a whole number of 32 bits";
+    return std::nullopt;
+  }
+  if (type == "float") {
+    std::optional<double> x;
+    if (v.is_number()) x = v.get<double>();
+    if (v.is_string()) x = ParseNumber(v.get<std::string>());  // "nan", "inf", "-inf"
+    if (x && std::isfinite(*x) && std::fabs(*x) > static_cast<double>(std::numeric_limits<float>::max()))
+      x.reset();
+    if (x) return static_cast<float>(*x);
+    why = "\"float\" is not a number of 32 bits";
+    return std::nullopt;
+  }
+  if (type == "string") {
+    if (v.is_string()) return v.get<std::string>();
+    why = "\"string\" is not a string";
+    return std::nullopt;
+  }
+  why = "unknown type \"" + type + "\"";
+  return std::nullopt;
+}
+
+// Reads {"version":1,"prefs":{KEY:{"int":N}|{"float":X}|{"string":S}}} entry by entry: an entry that
+// does not fit is noted in `dropped` and left out, every good one is kept. None only for a document that
+// is not a JSON object at all.
+std::optional<std::map<std::string, Value, std::less<>>> Decode(const Json& doc, std::string& why,
+                                                                std::vector<std::string>& dropped) {
+  if (!doc.is_object()) {
+    why = "not a JSON object";
     return std::nullopt;
   }
   std::map<std::string, Value, std::less<>> out;
+  if (!doc.contains("prefs") || !doc["prefs"].is_object()) {
+    dropped.push_back("no \"prefs\" object");
+    return out;
+  }
   for (const auto& [key, item] : doc["prefs"].items()) {
-    if (!item.is_object() || item.size() != 1) {
-      why = "entry \"" + key + "\" is not a typed value";
-      return std::nullopt;
-    }
-    if (item.contains("int") && item["int"].is_number_integer()) {
-      auto v = item["int"].get<std::int64_t>();
-      if (v < INT32_MIN || v > INT32_MAX) {
-        why = "entry \"" + key + "\" is out of int range";
-        return std::nullopt;
-      }
-      out[key] = static_cast<int>(v);
-    } else if (item.contains("float") && item["float"].is_number()) {
-      out[key] = static_cast<float>(item["float"].get<double>());
-    } else if (item.contains("float") && item["float"].is_string() && ParseNumber(item["float"].get<std::string>())) {
-      out[key] = static_cast<float>(*ParseNumber(item["float"].get<std::string>()));  // "nan", "inf", "-inf"
-    } else if (item.contains("string") && item["string"].is_string()) {
-      out[key] = item["string"].get<std::string>();
-    } else {
-      why = "entry \"" + key + "\" has no int, float or string";
-      return std::nullopt;
-    }
+    std::string wrong;
+    if (auto value = DecodeEntry(item, wrong))
+      out[key] = std::move(*value);
+    else
+      dropped.push_back("entry " + DumpJson(Json(key)) + ": " + wrong);
   }
   return out;
 }
@@ -134,6 +160,25 @@ std::optional<std::string> ReadWithRetries(Store& s, const fs::path& file, std::
   }
 }
 
+// Copies a file with entries that were dropped next to it, once: not again while an equal copy is kept.
+void CopyAside(const fs::path& file, const std::string& text) {
+  for (int n = 1; n < 1000; ++n) {
+    fs::path aside = file;
+    aside += ".damaged-" + std::to_string(n);
+    if (Files::Exists(aside)) {
+      if (Files::ReadText(aside) == text) return;
+      continue;
+    }
+    FileResult copied = Files::WriteText(aside, text);
+    if (copied)
+      Log::Error("Prefs: the file as it was is kept as " + aside.string());
+    else
+      Log::Error("Prefs: cannot keep a copy of the file: " + copied.error);
+    return;
+  }
+  Log::Error("Prefs: too many damaged files kept; no copy of " + file.string() + " is made");
+}
+
 void EnsureLoaded(Store& s) {
   if (s.loaded) return;
   s.loaded = true;
@@ -154,9 +199,14 @@ void EnsureLoaded(Store& s) {
   std::optional<Json> doc;
   if (text) doc = ParseJson(*text, &why);
   std::optional<std::map<std::string, Value, std::less<>>> values;
-  if (doc) values = Decode(*doc, why);
+  std::vector<std::string> dropped;
+  if (doc) values = Decode(*doc, why, dropped);
   if (values) {
     s.values = std::move(*values);
+    if (dropped.empty()) return;
+    for (const std::string& what : dropped)
+      Log::Error("Prefs: " + file.string() + ": " + what + "; left out, the other values are kept");
+    CopyAside(file, *text);
     return;
   }
   Log::Error("Prefs: the preferences file " + file.string() + " is damaged (" + why + "); starting empty");

@@ -106,13 +106,13 @@ TEST_F(PrefsTest, NonFiniteFloatsKeepTheFileReadable) {
 }
 
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
-  // Each of these is kept aside whole: the store never keeps half a file and later overwrites the rest.
+  // Only a file that is not a JSON object at all counts as damaged; it is moved aside whole.
   const char* damaged[] = {
-      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":3}",             // torn
-      "\x89PNG\r\n",                                                 // not text at all
-      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":\"three\"}}}",  // wrong type
-      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":99999999999}}}",  // out of range
+      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":3}",  // torn
+      "\x89PNG\r\n",                                      // not text at all
       "[1,2,3]",
+      "\"prefs\"",
+      "",
   };
   int n = 0;
   for (const char* text : damaged) {
@@ -137,6 +137,55 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   ASSERT_TRUE(Prefs::Save());
   Prefs::SetFolder(dir());
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 1);
+}
+
+TEST_F(PrefsTest, OneBadEntryCostsOnlyItself) {
+  const char* bad_entries[] = {
+      R"({"int":"x"})",  R"({"int":99999999999})", R"({"int":18446744073709551615})", R"({"int":3.7})",
+      R"({"int":1,"float":2})", R"({"float":1e300})", R"({"float":"abc"})", R"({"string":5})",
+      R"({"bool":true})", R"({})", R"("plain")", R"(null)",
+  };
+  int n = 0;
+  for (const char* entry : bad_entries) {
+    SCOPED_TRACE(entry);
+    ++n;
+    std::string text = std::string(R"({"version":1,"prefs":{"LEVEL":{"int":5},"Junk":)") + entry +
+                       R"(,"Volume":{"float":0.5},"Name":{"string":"Lumo"}}})";
+    ASSERT_TRUE(Files::WriteText(Prefs::FilePath(), text));
+    Prefs::SetFolder(dir());
+    std::size_t since = Log::NextIndex();
+    EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
+    EXPECT_EQ(Prefs::GetFloat("Volume"), 0.5f);
+    EXPECT_EQ(Prefs::GetString("Name"), "Lumo");
+    EXPECT_FALSE(Prefs::HasKey("Junk"));
+    auto entries = Log::Since(since);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].type, LogType::Error);
+    EXPECT_NE(entries[0].text.find("\"Junk\""), std::string::npos) << entries[0].text;
+    // The file as it was is copied aside once, and stays in place until the next save.
+    fs::path aside = Prefs::FilePath();
+    aside += ".damaged-" + std::to_string(n);
+    EXPECT_EQ(Files::ReadText(aside), text);
+    EXPECT_EQ(Files::ReadText(Prefs::FilePath()), text);
+    Prefs::SetFolder(dir());
+    EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
+    fs::path next = Prefs::FilePath();
+    next += ".damaged-" + std::to_string(n + 1);
+    EXPECT_FALSE(Files::Exists(next));
+  }
+  // A save writes only the good entries; the next load is clean.
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetFolder(dir());
+  std::size_t since = Log::NextIndex();
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
+  EXPECT_TRUE(Log::Since(since).empty());
+
+  // The int limits themselves still fit.
+  ASSERT_TRUE(Files::WriteText(Prefs::FilePath(),
+                               R"({"version":1,"prefs":{"a":{"int":2147483647},"b":{"int":-2147483648}}})"));
+  Prefs::SetFolder(dir());
+  EXPECT_EQ(Prefs::GetInt("a"), 2147483647);
+  EXPECT_EQ(Prefs::GetInt("b"), std::numeric_limits<int>::min());
 }
 
 TEST_F(PrefsTest, UnreadableFileIsReportedAndKeptAside) {

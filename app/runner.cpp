@@ -79,7 +79,10 @@ bool Runner::Start() {
       return false;
     }
   }
-  if (!options_.log_file.empty()) lumo::Log::SetFile(options_.log_file);
+  if (std::string why; !options_.log_file.empty() && !lumo::Log::SetFile(options_.log_file, &why)) {
+    std::fprintf(stderr, "lumo: --log-file: %s\n", why.c_str());
+    return false;
+  }
   if (!options_.data_dir.empty()) {
     if (auto made = lumo::Files::CreateFolder(options_.data_dir); !made) {
       std::fprintf(stderr, "lumo: --data-dir: %s\n", made.error.c_str());

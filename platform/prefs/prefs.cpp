@@ -190,7 +190,8 @@ void EnsureLoaded(Store& s) {
   int err = 0;
   auto text = ReadWithRetries(s, file, why, err);
   if (!text && err == ENOENT) return;  // gone since the look
-  if (!text && err != EISDIR) {
+  // A folder, pipe or device in the file's place is damage like bad bytes: it is moved aside below.
+  if (!text && err != EISDIR && err != EINVAL) {
     // Nothing says the bytes are bad: the file stays where it is, and is only kept aside before a save.
     Log::Error("Prefs: the preferences file " + file.string() + " cannot be read (" + why + "); starting empty");
     s.unreadable = true;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -63,6 +66,34 @@ TEST_F(FilesTest, FailuresAnswerAReason) {
   EXPECT_FALSE(Files::ReadText(dir(), &why).has_value());  // a folder is not readable text
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(Files::ReadText(dir() / "file"), "x");  // nothing lost
+}
+
+TEST_F(FilesTest, WritersNeverReplaceWhatIsNotAFile) {
+  fs::path pipe = dir() / "pipe", folder = dir() / "folder";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_TRUE(Files::CreateFolder(folder));
+  for (const fs::path& target : {pipe, folder}) {
+    SCOPED_TRACE(target);
+    FileResult written = Files::WriteText(target, "picture");
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.error.find("not a file"), std::string::npos) << written.error;
+    std::string why;
+    EXPECT_FALSE(Log::SetFile(target.string(), &why));
+    EXPECT_NE(why.find("not a file"), std::string::npos) << why;
+    // Reading one answers at once (a pipe is not waited on) with a reason.
+    int err = 0;
+    EXPECT_FALSE(Files::ReadText(target, &why, &err));
+    EXPECT_EQ(err, target == folder ? EISDIR : EINVAL);
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_directory(folder));
+  // A link to a file is followed; a plain file is replaced as always.
+  ASSERT_TRUE(Files::WriteText(dir() / "real", "a"));
+  fs::create_symlink(dir() / "real", dir() / "link");
+  EXPECT_TRUE(Files::CheckWriteTarget(dir() / "link"));
+  EXPECT_TRUE(Files::CheckWriteTarget(dir() / "missing"));
+  EXPECT_TRUE(Log::SetFile((dir() / "real").string()));
+  Log::SetFile("");
 }
 
 class ResourcesTest : public ServicesTest {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,13 +189,22 @@ TEST_F(PrefsTest, OneBadEntryCostsOnlyItself) {
   EXPECT_EQ(Prefs::GetInt("b"), std::numeric_limits<int>::min());
 }
 
-TEST_F(PrefsTest, UnreadableFileIsReportedAndKeptAside) {
+TEST_F(PrefsTest, SomethingElseInTheFilesPlaceIsKeptAside) {
   fs::create_directories(Prefs::FilePath());  // a folder where the file should be cannot be read
   EXPECT_FALSE(Prefs::HasKey("x"));
   EXPECT_TRUE(Log::Contains("damaged"));
   fs::path aside = Prefs::FilePath();
   aside += ".damaged-1";
   EXPECT_TRUE(fs::is_directory(aside));
+
+  // A pipe is not waited on: the load goes on at once.
+  ASSERT_EQ(mkfifo(Prefs::FilePath().c_str(), 0644), 0);
+  Prefs::SetFolder(dir());
+  EXPECT_FALSE(Prefs::HasKey("x"));
+  aside.replace_extension(".damaged-2");
+  EXPECT_TRUE(fs::is_fifo(aside));
+  Prefs::SetInt("LEVEL", 1);
+  EXPECT_TRUE(Prefs::Save());
 }
 
 TEST_F(PrefsTest, WriteFailureIsLoggedAndValuesStay) {

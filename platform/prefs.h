@@ -92,6 +92,11 @@ class Prefs {
   // Forgets every value in memory without saving, and the folder set; next use loads again.
   static void Reset();
 
+  // Holds the folder for this program alone: an advisory lock on "lumo.lock" in it, kept until Reset() or
+  // the end of the process. False when another program holds it: the store then reads as usual but never
+  // writes, and Save() fails and says why, so the other one's progress is not overwritten.
+  static bool LockFolder();
+
   // Faults for tests and the driver's fault command.
   enum class Fault { WriteFails, ReadFailsOnce };
   static void InjectFault(Fault fault);

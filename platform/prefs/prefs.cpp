@@ -1,5 +1,9 @@
 #include "platform/prefs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -31,6 +35,9 @@ struct Store {
   bool unreadable = false;
   bool write_fault = false;
   bool read_fault = false;
+  int lock_fd = -1;              // the held lock on the folder
+  std::string held_elsewhere;    // the folder another program holds: nothing is saved
+  bool held_elsewhere_logged = false;
 };
 
 Store& TheStore() {
@@ -306,7 +313,11 @@ bool Prefs::Save() {
   EnsureLoaded(s);
   fs::path file = FileIn(s);
   FileResult written;
-  if (s.write_fault) {
+  if (!s.held_elsewhere.empty()) {
+    written = {false, "the folder " + s.held_elsewhere + " is in use by another lumo"};
+    if (s.held_elsewhere_logged) return false;  // said once; every save still answers it failed
+    s.held_elsewhere_logged = true;
+  } else if (s.write_fault) {
     s.write_fault = false;
     fs::path temp = file;
     temp += ".tmp";
@@ -363,7 +374,41 @@ void Prefs::Reset() {
   std::lock_guard lock(s.mutex);
   s.write_fault = false;
   s.read_fault = false;
+  if (s.lock_fd >= 0) ::close(s.lock_fd);
+  s.lock_fd = -1;
+  s.held_elsewhere.clear();
+  s.held_elsewhere_logged = false;
   SetFolder({});
+}
+
+bool Prefs::LockFolder() {
+  auto& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  if (s.lock_fd >= 0) return true;
+  fs::path folder = FileIn(s).parent_path();
+  if (FileResult made = Files::CreateFolder(folder); !made) {
+    Log::Warning("Prefs: cannot lock the data folder: " + made.error);
+    return true;  // nothing to share then: the saves will say what is wrong
+  }
+  fs::path file = folder / "lumo.lock";
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Log::Warning("Prefs: cannot lock the data folder: cannot open " + file.string() + ": " + std::strerror(errno));
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    s.lock_fd = fd;
+    return true;
+  }
+  int err = errno;
+  ::close(fd);
+  if (err != EWOULDBLOCK) {
+    Log::Warning("Prefs: cannot lock the data folder " + folder.string() + ": " + std::strerror(err));
+    return true;
+  }
+  s.held_elsewhere = folder.string();
+  Log::Warning("Prefs: the data folder " + folder.string() + " is in use by another lumo; nothing is saved");
+  return false;
 }
 
 void Prefs::InjectFault(Fault fault) {

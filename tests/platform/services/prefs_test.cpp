@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +242,31 @@ TEST_F(PrefsTest, InjectedFaultsLoseNothing) {
   EXPECT_TRUE(Log::Contains("trying again"));
   EXPECT_FALSE(Log::Contains("damaged"));
   EXPECT_FALSE(Log::Contains("cannot be read"));
+}
+
+TEST_F(PrefsTest, AFolderInUseIsReadButNeverWritten) {
+  Prefs::SetInt("LEVEL", 4);
+  ASSERT_TRUE(Prefs::Save());
+  ASSERT_TRUE(Prefs::LockFolder());
+  ASSERT_TRUE(Prefs::LockFolder());  // held already
+  // Another program's lock (another open file holds it just the same).
+  Prefs::Reset();
+  Prefs::SetFolder(dir());
+  int other = open((dir() / "lumo.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(Prefs::LockFolder());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 4);
+  Prefs::SetInt("LEVEL", 0);
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_TRUE(Log::Contains("in use by another lumo"));
+  close(other);
+  Prefs::Reset();
+  Prefs::SetFolder(dir());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 4);
+  EXPECT_TRUE(Prefs::LockFolder());
+  EXPECT_TRUE(Prefs::Save());
 }
 
 TEST_F(PrefsTest, StrayTemporaryFileNeverHidesTheRealOne) {

@@ -1,5 +1,6 @@
 #include "framework/audio/audio_controller_base.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "framework/scenes/scene_loader_base.h"
@@ -88,8 +89,13 @@ AudioHandler AudioControllerBase::Play(const std::vector<std::string>& sound) {
   double sum = 0;
   for (const std::string& entry : sound) {
     if (entry.starts_with(PAUSE)) {
-      // A pause entry that does not read as a number adds nothing.
-      if (auto seconds = lumo::ParseNumber(std::string_view(entry).substr(PAUSE.size()))) sum += *seconds;
+      // A pause entry that does not read as a number adds nothing; an endless or undefined one is refused.
+      auto seconds = lumo::ParseNumber(std::string_view(entry).substr(PAUSE.size()));
+      if (seconds && !std::isfinite(*seconds)) {
+        AudioServices::ErrorAudio("A pause must last a finite time: \"" + entry + "\" counts as 0");
+        seconds.reset();
+      }
+      if (seconds) sum += *seconds;
       continue;
     }
     if (lumo::ClipPtr clip = GetSound(entry)) {

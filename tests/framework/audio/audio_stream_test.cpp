@@ -222,6 +222,21 @@ TEST_F(AudioStreamTest, PitchFollowsTheTimeScaleWhenTheGroupAsks) {
   lumo::Time::SetTimeScale(1.0);
 }
 
+TEST_F(AudioStreamTest, TimeLeftIsWhatRemainsOfTheClipAtThePitchsSpeed) {
+  AddClip("two", 2.0);
+  struct Case {
+    float pitch;
+    double left;  // after half a second of the clip
+  };
+  for (const Case& c : {Case{1, 1.5}, Case{2, 0.75}, Case{-2, 0.75}, Case{0.5f, 3.0}, Case{0, 1.5}}) {
+    SCOPED_TRACE(c.pitch);
+    PlayingSound s = AudioControllerBase::Play(Names{"two"}).Pitch(c.pitch).Start();
+    s.Time(0.5f);
+    EXPECT_NEAR(s.TimeLeft(), c.left, 1e-4);
+    s.Stop();
+  }
+}
+
 TEST_F(AudioStreamTest, CustomSourceBelongsToTheGroupOnlyWhilePlaying) {
   AddClip("one", 0.2);
   lumo::GameObject* owner = lumo::GameObject::Create("Speaker");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "framework/foundation/pause_manager.h"
 #include "framework/scenes/scene_loader_base.h"
 #include "platform/engine.h"
 #include "platform/json.h"
@@ -44,7 +45,8 @@ void AudioControllerBase::Init() {
   s.valid_play = true;
   float main_volume = lumo::Prefs::GetFloat(main_volume_settings_pref, 1.0f);
   lumo::AudioListener::SetVolume(main_volume);
-  lumo::AudioListener::SetPause(false);
+  // An app pause that came before the first sound still holds: the set-up never lifts it.
+  lumo::AudioListener::SetPause(PauseManager::IsPaused());
   if (main_volume < 0.01f) AudioServices::MuteAdsSounds(true);
   auto settings = AudioServices::GroupSettings();
   for (std::size_t i = 0; i < settings.size(); ++i)

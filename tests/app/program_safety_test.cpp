@@ -1,5 +1,5 @@
 // End to end: the real lumo program facing bad command lines, special files, damaged preferences, a second
-// copy of itself on the same data folder and quit signals.
+// copy of itself on the same data folder, quit signals, and a child switching away during start-up.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -177,6 +177,25 @@ TEST_F(LumoSafety, QuitSignalsEndEveryModeAsTheAppWould) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_TRUE(fs::exists(Data() / "prefs.json"));  // written at quit
   }
+}
+
+TEST_F(LumoSafety, AnAppPauseBeforeTheFirstSoundHoldsTheMusic) {
+  auto music_time = [](const Json& sounds) {
+    for (const Json& s : sounds["sounds"])
+      if (s["group"] == "MUSIC") return s["time"].get<double>();
+    return -1.0;
+  };
+  auto a = lumo_test::DriveSession(dir_, {Json{{"cmd", "app"}, {"pause", true}},
+                                          Json{{"cmd", "wait_until"}, {"scene", "MainMenu"}},
+                                          Json{{"cmd", "wait"}, {"seconds", 1}},
+                                          Json{{"cmd", "sounds"}},
+                                          Json{{"cmd", "app"}, {"pause", false}},
+                                          Json{{"cmd", "wait"}, {"seconds", 1}},
+                                          Json{{"cmd", "sounds"}}});
+  EXPECT_EQ(a[2]["paused"], true);
+  ASSERT_GE(music_time(a[3]), 0.0) << a[3];  // the menu music is there, held
+  EXPECT_EQ(music_time(a[3]), 0.0);
+  EXPECT_NEAR(music_time(a[6]), 1.0, 0.05) << "back in the foreground it plays";
 }
 
 }  // namespace

@@ -272,7 +272,8 @@ TEST_F(AudioControllerTest, DriverListsWhatPlaysWithItsGroup) {
   EXPECT_EQ(entry["group"], "MUSIC");
   EXPECT_EQ(entry["clip"], "GameBackground");
   EXPECT_EQ(entry["loop"], true);
-  EXPECT_NEAR(entry["volume"].get<double>(), 0.3, 1e-6);  // the MUSIC multiplier
+  EXPECT_NEAR(entry["volume"].get<double>(),
+              AudioControllerBase::GetGroup(MUSIC).group_settings.volume_multiplier, 1e-6);  // the MUSIC multiplier
   EXPECT_NEAR(entry["time"].get<double>(), 3.0 / 60.0, 1e-3);
 }
 

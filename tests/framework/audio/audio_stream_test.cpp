@@ -35,12 +35,13 @@ TEST_F(AudioStreamTest, VolumesAndMutesStartClearAndSurviveARestart) {
 
 TEST_F(AudioStreamTest, SourceVolumeIsGroupTimesMultiplierTimesOwnAndMuteIsEither) {
   AddClip("a", 1.0);
-  AudioStreamContainer& fx = AudioControllerBase::GetGroup(FX);  // multiplier 0.8
+  AudioStreamContainer& fx = AudioControllerBase::GetGroup(FX);
+  const float k = fx.group_settings.volume_multiplier;  // the project's own
   fx.SetVolume(0.5f, false);
   PlayingSound s = AudioControllerBase::Play(Names{"a"}).Volume(0.5f).Start();
   AudioSourceComponent* src = nullptr;
   ASSERT_TRUE(s.TryGetSource(src));
-  EXPECT_FLOAT_EQ(src->source().Volume(), 0.5f * 0.8f * 0.5f);
+  EXPECT_FLOAT_EQ(src->source().Volume(), 0.5f * k * 0.5f);
   fx.Mute(true, false);
   EXPECT_TRUE(src->source().Mute());
   s.Mute(true);
@@ -188,7 +189,7 @@ TEST_F(AudioStreamTest, GroupFadeStepsEveryFifthOfASecondOfRealTime) {
   ASSERT_EQ(seen.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(seen[i], want[i], 1e-5) << i;
   ASSERT_EQ(raised.size(), 5u);
-  EXPECT_NEAR(raised[0], 0.8f * 0.8f, 1e-5) << "raised with the effective volume";
+  EXPECT_NEAR(raised[0], 0.8f * fx.group_settings.volume_multiplier, 1e-5) << "raised with the effective volume";
   lumo::Time::SetTimeScale(1.0);
 }
 

@@ -53,7 +53,9 @@ std::optional<Value> DecodeEntry(const Json& item, std::string& why) {
     why = "not one typed value";
     return std::nullopt;
   }
-  const auto& [type, v] = *item.items().begin();
+  auto only = item.begin();
+  const std::string& type = only.key();
+  const Json& v = only.value();
   if (type == "int") {
     if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX))
       return static_cast<int>(v.get<std::uint64_t>());

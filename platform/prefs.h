@@ -15,7 +15,8 @@
 // copied aside once. A failed write is logged as an error; the values stay in memory and the next Save()
 // tries again.
 // A read error that may pass (EIO, EMFILE, ENFILE, EINTR, EAGAIN) is retried a few times first, so a
-// passing fault never makes progress look lost.
+// passing fault never makes progress look lost. A file that still cannot be read is logged and left where
+// it is; the store starts empty, and the next Save() moves the file aside before writing a new one.
 //
 // Faults (InjectFault): WriteFails makes the next Save() fail as on a full disk; ReadFailsOnce makes the
 // next load meet one passing read error (EIO), which the retry gets over. Reset() drops pending faults.

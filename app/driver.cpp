@@ -97,7 +97,7 @@ Driver::Driver(Runner& runner, std::FILE* out) : runner_(runner), out_(out) {}
 
 int Driver::Run() {
   std::string line;
-  while (!quit_ && std::getline(std::cin, line)) {
+  while (!quit_ && runner_.ReadInputLine(line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::string answer = lumo::DumpJson(Handle(line));
     std::fputs(answer.c_str(), out_);

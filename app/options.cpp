@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/app.h"
 #include "platform/json.h"
 
 namespace app {
@@ -24,59 +26,74 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+namespace {
+
+// A refused value: the flag, what it expects and what it got, on standard error; exit code 2.
+std::optional<int> Refuse(const char* flag, const char* expected, const std::string& got) {
+  std::fprintf(stderr, "lumo: %s: expected %s, got \"%s\"\n", flag, expected, got.c_str());
+  return 2;
+}
+
+}  // namespace
+
 ParsedOptions ParseOptions(int argc, char** argv) {
   ParsedOptions parsed;
   Options& o = parsed.options;
   CLI::App cli{"Lumo: a children's game about Lumo and his family", "lumo"};
-  std::string size;
-  std::uint64_t seed = 0;
-  long long frames = 0;
-  double seconds = 0;
+  // Numbers are read here rather than by CLI11, so that a refused one says plainly what was expected.
+  std::string size, seed, fps, frames, seconds;
+  cli.set_version_flag("--version", std::string("lumo ") + lumo::Application::Version() + " (" LUMO_BUILD_TYPE " build)",
+                       "Print the name, version and build type and exit");
   cli.add_flag("--headless", o.headless, "Run without display or sound device, on a simulated clock");
-  cli.add_option("--data-dir", o.data_dir, "Keep preferences in DIR and caches in DIR/cache");
-  auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw");
-  cli.add_option("--size", size, "Screen size WxH (default 1920x1080 headless, 1280x720 windowed)");
-  cli.add_option("--fps", o.fps, "Frames per second (default 60)")->check(CLI::Range(1.0, 1000.0));
-  cli.add_option("--lang", o.lang, "Force the language (English, Russian, ...)");
-  auto* frames_opt = cli.add_option("--frames", frames, "Run N frames, then quit")->check(CLI::NonNegativeNumber);
-  auto* seconds_opt =
-      cli.add_option("--seconds", seconds, "Run S seconds, then quit")->check(CLI::NonNegativeNumber);
+  cli.add_option("--data-dir", o.data_dir, "Keep preferences in DIR and caches in DIR/cache")->type_name("DIR");
+  auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw")->type_name("N");
+  cli.add_option("--size", size, "Screen size WxH (default 1920x1080 headless, 1280x720 windowed)")->type_name("WxH");
+  auto* fps_opt = cli.add_option("--fps", fps, "Frames per second, 1..1000 (default 60)")->type_name("N");
+  cli.add_option("--lang", o.lang, "Force the language NAME (English, Russian, ...)")->type_name("NAME");
+  auto* frames_opt = cli.add_option("--frames", frames, "Run N frames, then quit")->type_name("N");
+  auto* seconds_opt = cli.add_option("--seconds", seconds, "Run S seconds, then quit")->type_name("S");
   auto* drive_opt = cli.add_flag("--drive", o.drive, "Test driver: JSON lines on stdin, answers on stdout");
   cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
-  cli.add_option("--log-file", o.log_file, "Also append the log to FILE");
+  cli.add_option("--log-file", o.log_file, "Also append the log to FILE")->type_name("FILE");
   cli.add_flag("--autoplay", o.autoplay, "Let the bot play the game through");
-  cli.add_option("--audio-out", o.audio_out, "Write the mixed sound to FILE");
-  cli.add_option("--scene", o.scene, "Start directly in the scene NAME (e.g. TestCard)");
+  cli.add_option("--audio-out", o.audio_out, "Write the mixed sound to FILE")->type_name("FILE");
+  cli.add_option("--scene", o.scene, "Start directly in the scene NAME (e.g. TestCard)")->type_name("NAME");
   frames_opt->excludes(seconds_opt);
   drive_opt->excludes(frames_opt)->excludes(seconds_opt);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    parsed.exit_code = cli.exit(e);
+    // Help and version leave with 0; every mistake on the command line with 2.
+    parsed.exit_code = cli.exit(e) == 0 ? 0 : 2;
     return parsed;
   }
-  if (*seed_opt) o.seed = seed;
-  if (*frames_opt) o.frames = frames;
-  if (!std::isfinite(o.fps)) {  // passes the range check, and every frame count made from it is undefined
-    std::fprintf(stderr, "--fps: expected 1 to 1000 frames per second\n");
-    parsed.exit_code = 2;
-    return parsed;
+  if (*seed_opt) {
+    // Any 64-bit unsigned number, so every seed a windowed run prints can be given back.
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+    if (ec != std::errc() || end != seed.data() + seed.size())
+      return {o, Refuse("--seed", "a whole number 0 or more", seed)};
+    o.seed = value;
+  }
+  if (*fps_opt) {
+    auto n = lumo::ParseInteger(fps);
+    if (!n || *n < 1 || *n > 1000) return {o, Refuse("--fps", "a whole number 1..1000", fps)};
+    o.fps = static_cast<double>(*n);
+  }
+  if (*frames_opt) {
+    auto n = lumo::ParseInteger(frames);
+    if (!n || *n < 0) return {o, Refuse("--frames", "a whole number of frames, 0 or more", frames)};
+    o.frames = static_cast<long long>(*n);
   }
   if (*seconds_opt) {
-    // The range check lets NaN through, and a huge time overflows the frame count: both would end the run
-    // at once as if it had played.
-    if (!std::isfinite(seconds) || seconds > kMaxSeconds) {
-      std::fprintf(stderr, "--seconds: expected a time of 0 to %.0f seconds, got %g\n", kMaxSeconds, seconds);
-      parsed.exit_code = 2;
-      return parsed;
-    }
-    o.seconds = seconds;
+    // NaN and a huge time would end the run at once as if it had played.
+    auto x = lumo::ParseNumber(seconds);
+    if (!x || !std::isfinite(*x) || *x < 0 || *x > kMaxSeconds)
+      return {o, Refuse("--seconds", "a time in seconds, 0 to 1000000000", seconds)};
+    o.seconds = *x;
   }
-  if (!size.empty() && !ParseSize(size, o.width, o.height)) {
-    std::fprintf(stderr, "--size: expected WxH, got \"%s\"\n", size.c_str());
-    parsed.exit_code = 2;
-    return parsed;
-  }
+  if (!size.empty() && !ParseSize(size, o.width, o.height))
+    return {o, Refuse("--size", "WxH, each 1..16384 (e.g. 1920x1080)", size)};
   if (o.width == 0) {
     o.width = o.headless ? 1920 : 1280;
     o.height = o.headless ? 1080 : 720;

@@ -8,7 +8,12 @@
 #include <random>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "app/driver.h"
 #include "app/window_backend.h"
@@ -29,8 +34,28 @@ namespace app {
 namespace {
 
 volatile std::sig_atomic_t g_signalled = 0;
+// Wakes a wait for input: a signal that came just before the wait began is still seen.
+int g_signal_pipe[2] = {-1, -1};
 
-void OnSignal(int) { g_signalled = 1; }
+void OnSignal(int) {
+  g_signalled = 1;
+  int saved = errno;
+  if (g_signal_pipe[1] >= 0) {
+    ssize_t n = ::write(g_signal_pipe[1], "q", 1);
+    (void)n;  // a full pipe already holds a wake-up
+  }
+  errno = saved;
+}
+
+void CatchQuitSignals() {
+  if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signal_pipe[0] = g_signal_pipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocking call returns, and the frame loop sees the quit
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
 
 class HeadlessBackend final : public FrameBackend {};
 
@@ -65,7 +90,10 @@ bool Runner::Start() {
       return false;
     }
   }
-  if (!options_.log_file.empty()) lumo::Log::SetFile(options_.log_file);
+  if (std::string why; !options_.log_file.empty() && !lumo::Log::SetFile(options_.log_file, &why)) {
+    std::fprintf(stderr, "lumo: --log-file: %s\n", why.c_str());
+    return false;
+  }
   if (!options_.data_dir.empty()) {
     if (auto made = lumo::Files::CreateFolder(options_.data_dir); !made) {
       std::fprintf(stderr, "lumo: --data-dir: %s\n", made.error.c_str());
@@ -74,10 +102,20 @@ bool Runner::Start() {
     lumo::Files::SetDataDir(options_.data_dir);
   }
   lumo::Prefs::Reset();  // the store follows Files::DataPath()
+  if (!lumo::Prefs::LockFolder())
+    std::fprintf(stderr, "lumo: the data folder %s is in use by another lumo; this one runs without saving\n",
+                 lumo::Files::DataPath().c_str());
   if (!options_.lang.empty()) {
     auto language = lumo::SystemLanguageFromName(options_.lang);
     if (!language) {
-      std::fprintf(stderr, "lumo: --lang: unknown language \"%s\"\n", options_.lang.c_str());
+      std::string names;
+      for (int i = 0;; ++i) {
+        std::string_view name = lumo::SystemLanguageName(static_cast<lumo::SystemLanguage>(i));
+        if (name == "Unknown") break;
+        names += (i ? ", " : "") + std::string(name);
+      }
+      std::fprintf(stderr, "lumo: --lang: unknown language \"%s\"; expected one of %s\n", options_.lang.c_str(),
+                   names.c_str());
       return false;
     }
     lumo::Application::SetSystemLanguage(*language);
@@ -98,8 +136,7 @@ bool Runner::Start() {
   kelo::AudioRuntime::Install(*engine_, {options_.headless ? lumo::AudioOutput::Headless : lumo::AudioOutput::Device,
                                          options_.audio_out});
 
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  CatchQuitSignals();
 
   lumo::Log::Info("Lumo " + lumo::Application::Version() + (options_.headless ? " headless" : "") + ", " +
                   std::to_string(options_.width) + "x" + std::to_string(options_.height) + " at " +
@@ -200,6 +237,35 @@ void Runner::Quit() {
   engine_->Quit();
   // The preferences are written on quit even when nobody asked for it.
   lumo::Prefs::Save();
+}
+
+bool Runner::ReadInputLine(std::string& line) {
+  for (;;) {
+    if (g_signalled) return false;
+    if (auto nl = input_.find('\n'); nl != std::string::npos) {
+      line = input_.substr(0, nl);
+      input_.erase(0, nl + 1);
+      return true;
+    }
+    if (input_ended_) {
+      if (input_.empty()) return false;
+      line = std::move(input_);  // a last line without its newline
+      input_.clear();
+      return true;
+    }
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+    if (::poll(waits, g_signal_pipe[0] >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      input_ended_ = true;
+      continue;
+    }
+    if (waits[0].revents == 0) continue;  // the signal pipe: seen at the top
+    char chunk[4096];
+    ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) input_ended_ = true;
+    else input_.append(chunk, static_cast<std::size_t>(n));
+  }
 }
 
 int Runner::Run() {

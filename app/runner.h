@@ -67,6 +67,9 @@ class Runner {
   bool QuitWanted() const;
   // Quits as the app would: quit callbacks and hooks, preferences written. Runs once.
   void Quit();
+  // The next line of standard input, without its newline; false at the end of input and as soon as a
+  // signal asks to quit, also while it waits.
+  bool ReadInputLine(std::string& line);
   bool HasQuit() const { return quit_done_; }
 
   // Draws the current state now and writes it as a PNG file (atomically); the driver's "screenshot":
@@ -90,6 +93,8 @@ class Runner {
   WindowBackend* window_ = nullptr;  // backend_ when it is the window's
   bool quit_done_ = false;
   std::FILE* answers_ = nullptr;  // the real standard output, in driver mode
+  std::string input_;             // standard input read past the last line handed out
+  bool input_ended_ = false;
 };
 
 }  // namespace app

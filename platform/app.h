@@ -66,8 +66,9 @@ class Log {
 
   // Standard error output on or off (the test driver keeps standard output clean; tests mute it).
   static void SetStderr(bool on);
-  // Also append every entry to this file (empty path: no file).
-  static void SetFile(const std::string& path);
+  // Also append every entry to this file (empty path: no file). False, with the reason in `error`, when it
+  // cannot be opened for appending or is not a regular file; the log then goes on without a file.
+  static bool SetFile(const std::string& path, std::string* error = nullptr);
 
   // Forgets every entry and subscriber (tests).
   static void Reset();

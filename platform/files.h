@@ -57,15 +57,23 @@ class Files {
 
   // True when something (file or folder) exists at `path`.
   static bool Exists(const std::filesystem::path& path);
+  // Ok when nothing is at `path` or a regular file is (a link is followed); an error naming the file when a
+  // folder, device, pipe or socket is there. Every file the program writes asks this first, so that a
+  // screenshot to /dev/null never replaces the device with a picture.
+  static FileResult CheckWriteTarget(const std::filesystem::path& path);
   // Creates `path` and its missing parents; ok when it exists already as a folder.
   static FileResult CreateFolder(const std::filesystem::path& path);
 
-  // Whole contents of a regular file; none when it is missing or cannot be read.
-  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr);
+  // Whole contents of a regular file; none when it is missing or cannot be read. `error_number` gets the
+  // system's error number of a failed open or read (0 when it worked): EISDIR for a folder, EINVAL for
+  // another file that is not a regular one (a pipe is never waited on).
+  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr,
+                                             int* error_number = nullptr);
   static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path,
                                                             std::string* error = nullptr);
 
-  // Atomic replacement of the whole file (missing parent folders are created).
+  // Atomic replacement of the whole file (missing parent folders are created); refused when something
+  // other than a regular file is at `path` (CheckWriteTarget).
   static FileResult WriteText(const std::filesystem::path& path, std::string_view text);
   static FileResult WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

@@ -8,9 +8,18 @@
 // folder (Files::DataPath()). Writes change memory only; Save() writes the file atomically (see files.h),
 // so a crash during a save leaves the old or the new file, never a torn one.
 //
-// Damage never costs progress silently: a file that cannot be read or parsed is logged as an error, moved
-// aside as "prefs.json.damaged-<n>" (kept for a human to look at) and the store starts empty. A failed write
-// is logged as an error; the values stay in memory and the next Save() tries again.
+// Damage never costs progress silently: a file that is not a JSON object, or a folder in its place, is
+// logged as an error, moved aside as "prefs.json.damaged-<n>" (kept for a human to look at) and the store
+// starts empty. One entry that does not fit (a wrong type, an int beyond 32 bits, two types) costs only
+// itself: it is logged with its key and left out, every good entry is kept, and the file as it was is
+// copied aside once. A failed write is logged as an error; the values stay in memory and the next Save()
+// tries again.
+// A read error that may pass (EIO, EMFILE, ENFILE, EINTR, EAGAIN) is retried a few times first, so a
+// passing fault never makes progress look lost. A file that still cannot be read is logged and left where
+// it is; the store starts empty, and the next Save() moves the file aside before writing a new one.
+//
+// Faults (InjectFault): WriteFails makes the next Save() fail as on a full disk; ReadFailsOnce makes the
+// next load meet one passing read error (EIO), which the retry gets over. Reset() drops pending faults.
 //
 // Types are strict: a key holds one int, float or string, and a typed read of a key that holds another
 // type answers the caller's default, as for a missing key. (Silently turning the string "abc" into 0 or a
@@ -83,6 +92,15 @@ class Prefs {
   static void SetFolder(const std::filesystem::path& folder);
   // Forgets every value in memory without saving, and the folder set; next use loads again.
   static void Reset();
+
+  // Holds the folder for this program alone: an advisory lock on "lumo.lock" in it, kept until Reset() or
+  // the end of the process. False when another program holds it: the store then reads as usual but never
+  // writes, and Save() fails and says why, so the other one's progress is not overwritten.
+  static bool LockFolder();
+
+  // Faults for tests and the driver's fault command.
+  enum class Fault { WriteFails, ReadFailsOnce };
+  static void InjectFault(Fault fault);
 };
 
 }  // namespace lumo

@@ -1,7 +1,9 @@
 #include "framework/audio/audio_controller_base.h"
 
+#include <cmath>
 #include <stdexcept>
 
+#include "framework/foundation/pause_manager.h"
 #include "framework/scenes/scene_loader_base.h"
 #include "platform/engine.h"
 #include "platform/json.h"
@@ -43,7 +45,8 @@ void AudioControllerBase::Init() {
   s.valid_play = true;
   float main_volume = lumo::Prefs::GetFloat(main_volume_settings_pref, 1.0f);
   lumo::AudioListener::SetVolume(main_volume);
-  lumo::AudioListener::SetPause(false);
+  // An app pause that came before the first sound still holds: the set-up never lifts it.
+  lumo::AudioListener::SetPause(PauseManager::IsPaused());
   if (main_volume < 0.01f) AudioServices::MuteAdsSounds(true);
   auto settings = AudioServices::GroupSettings();
   for (std::size_t i = 0; i < settings.size(); ++i)
@@ -88,8 +91,13 @@ AudioHandler AudioControllerBase::Play(const std::vector<std::string>& sound) {
   double sum = 0;
   for (const std::string& entry : sound) {
     if (entry.starts_with(PAUSE)) {
-      // A pause entry that does not read as a number adds nothing.
-      if (auto seconds = lumo::ParseNumber(std::string_view(entry).substr(PAUSE.size()))) sum += *seconds;
+      // A pause entry that does not read as a number adds nothing; an endless or undefined one is refused.
+      auto seconds = lumo::ParseNumber(std::string_view(entry).substr(PAUSE.size()));
+      if (seconds && !std::isfinite(*seconds)) {
+        AudioServices::ErrorAudio("A pause must last a finite time: \"" + entry + "\" counts as 0");
+        seconds.reset();
+      }
+      if (seconds) sum += *seconds;
       continue;
     }
     if (lumo::ClipPtr clip = GetSound(entry)) {

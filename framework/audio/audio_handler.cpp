@@ -172,6 +172,10 @@ PlayingSound AudioHandler::Playing() {
   return playingSound ? *playingSound : PlayingSound::Empty;
 }
 
+bool AudioHandler::HasGroup(int index) {
+  return index >= 0 && index < static_cast<int>(AudioControllerBase::GetGroups().size());
+}
+
 PlayingSound AudioHandler::InternalStart(AudioSourceComponent* source) {
   start_call_stack.clear();
   started_ = true;
@@ -198,7 +202,7 @@ PlayingSound AudioHandler::InternalStart(AudioSourceComponent* source) {
     });
     return PlayingSound::Empty;
   }
-  if (stream_group_id < 0 || stream_group_id >= static_cast<int>(AudioControllerBase::GetGroups().size())) {
+  if (!HasGroup(stream_group_id)) {
     // A group the settings do not have: an audio error like any other, logged, and the caller goes on.
     AudioServices::ErrorAudio("There is no audio group " + std::to_string(stream_group_id) + "; the sound is not played");
     for (auto& action : stop_action) AudioServices::NextFrame(action);
@@ -237,9 +241,16 @@ PlayingSound AudioHandler::InternalStart(AudioSourceComponent* source) {
 
 std::optional<PlayingSound> AudioHandler::StartPhrase(std::function<void(bool)> animation_action) {
   if (!started_) stream_group_id = AudioGroupIndex::VOICE;
-  if (AudioControllerBase::GetGroup(stream_group_id).IsMuted()) {
-    started_ = true;  // nothing will play: no "not started" warning either
-    return std::nullopt;
+  // Without a voice group the start below logs it and answers the empty handle.
+  if (!started_ && HasGroup(stream_group_id) && AudioControllerBase::GetGroup(stream_group_id).IsMuted()) {
+    // Nothing is said, but a chain of phrases waiting on this one goes on, silently, next frame.
+    start_call_stack.clear();
+    started_ = true;
+    for (auto& action : complete_action) AudioServices::NextFrame(action);
+    for (auto& action : stop_action) AudioServices::NextFrame(action);
+    complete_action.clear();
+    stop_action.clear();
+    return PlayingSound::Empty;
   }
   if (animation_action) {
     animation_action(true);

@@ -68,8 +68,10 @@ class AudioHandler {
   // Starts if not started yet; the handle.
   PlayingSound Playing();
   PlayingSound Wait() { return Playing(); }
-  // For speaking characters: plays on VOICE unless already started; nothing (and no callback) when that
-  // group is muted; `animation_action(true)` at once and `(false)` when the phrase ends.
+  // For speaking characters: plays on VOICE unless already started; `animation_action(true)` at once and
+  // `(false)` when the phrase ends. On a muted group nothing is said: the empty handle, and the completion
+  // and stop callbacks come next frame, so a chain of phrases goes on silently. A group the settings do
+  // not have is logged and answers the empty handle too.
   std::optional<PlayingSound> StartPhrase(std::function<void(bool)> animation_action = {});
   // As a number: starts if needed; the time left (the full length right after the start; 0.1 when
   // nothing could start).
@@ -100,6 +102,8 @@ class AudioHandler {
 
  private:
   PlayingSound InternalStart(AudioSourceComponent* source);
+  // True when the settings have a group of that index.
+  static bool HasGroup(int index);
   // True (and an error naming the option) once started.
   bool RefuseAfterStart(std::string_view option) const;
   bool started_ = false;

@@ -37,9 +37,8 @@ lumo::AudioOutput AudioRuntime::Install(lumo::Engine& engine, const AudioRunOpti
   Uninstall();
   InstallState& s = State();
   // The file is opened before the start: in device mode the capture of what the device plays is set up by
-  // the start itself.
-  if (!options.output_file.empty() && !lumo::AudioSystem::SetOutputFile(options.output_file))
-    lumo::Log::Error("Audio output file \"" + options.output_file + "\" cannot be written; sound goes on without it");
+  // the start itself. A file that cannot be written is reported there, once.
+  if (!options.output_file.empty()) lumo::AudioSystem::SetOutputFile(options.output_file);
   lumo::AudioOutput used = lumo::AudioSystem::Start(options.output);
   s.engine = &engine;
   // Last in the frame: the frame's sounds have all been started or stopped by now.

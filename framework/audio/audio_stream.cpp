@@ -200,7 +200,9 @@ double AudioStream::GetTimeLeft() const {
   if (sequence_playing) return sequence_playing->length;
   lumo::AudioSource* s = Source();
   if (!s || !s->Clip()) return 0.0;
-  return s->Clip()->Length() / pitch_self - s->Time();
+  // What is left of the clip, played at the pitch's speed whichever way; a still pitch changes nothing.
+  double left = s->Clip()->Length() - s->Time();
+  return pitch_self == 0 ? left : left / std::fabs(pitch_self);
 }
 
 double AudioStream::GetLength() const {

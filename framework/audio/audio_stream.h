@@ -64,7 +64,8 @@ class AudioStream : public std::enable_shared_from_this<AudioStream> {
   void SetLoops(int repetitions);
   void SetOutputMixerGroup(lumo::AudioGroup group);
 
-  // Seconds left: 0.1 when idle; a sequence's full length; otherwise clip length / pitch - position.
+  // Seconds left: 0.1 when idle; a sequence's full length; otherwise (clip length - position) / |pitch|
+  // (pitch 0: clip length - position).
   double GetTimeLeft() const;
   // A sequence's full length; 0 without a clip; otherwise clip length / |pitch|.
   double GetLength() const;

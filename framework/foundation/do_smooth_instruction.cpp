@@ -61,6 +61,8 @@ DoSmoothInstruction& DoSmoothInstruction::SetLoop(int loopCount_, bool likeYoyo_
 
 DoSmoothInstruction& DoSmoothInstruction::From() {
   std::swap(current, target);
+  // Loops restart from (or reverse towards) where the movement now begins.
+  startValue = current;
   return *this;
 }
 

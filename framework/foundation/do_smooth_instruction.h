@@ -24,7 +24,7 @@ class DoSmoothInstruction : public lumo::Enumerator {
   DoSmoothInstruction& SetUnscaleTime(bool unscaled);
   // Runs `loopCount` times in all (0: once, negative: endless); with `likeYoyo` each run reverses.
   DoSmoothInstruction& SetLoop(int loopCount, bool likeYoyo);
-  // Swaps the current value and the target.
+  // Swaps the current value and the target; the start becomes the new current value.
   DoSmoothInstruction& From();
 
   bool MoveNext() override;

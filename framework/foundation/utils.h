@@ -78,8 +78,8 @@ class Utils {
     return list.at(static_cast<std::size_t>(lumo::Random::Range(0, static_cast<int>(list.size()))));
   }
   // From a random start, the first index (walking forward cyclically) whose element satisfies
-  // `predicate`; the start index when none does. std::invalid_argument "Get Random Element from empty list"
-  // for an empty list.
+  // `predicate`; -1 when none does. std::invalid_argument "Get Random Element from empty list" for an empty
+  // list.
   template <class T, class P>
   static int GetRandomIndex(const std::vector<T>& list, P&& predicate) {
     if (list.empty()) throw std::invalid_argument("Get Random Element from empty list");
@@ -89,11 +89,14 @@ class Utils {
       int i = (start + k) % count;
       if (predicate(list[static_cast<std::size_t>(i)])) return i;
     }
-    return start;
+    return -1;
   }
+  // The element at GetRandomIndex; std::out_of_range when no element satisfies `predicate`.
   template <class T, class P>
   static const T& GetRandomElement(const std::vector<T>& list, P&& predicate) {
-    return list[static_cast<std::size_t>(GetRandomIndex(list, std::forward<P>(predicate)))];
+    int i = GetRandomIndex(list, std::forward<P>(predicate));
+    if (i < 0) throw std::out_of_range("No element of the list matches");
+    return list[static_cast<std::size_t>(i)];
   }
   // Over the children of `container`: from a random child, cyclically, the first non-null selector(child);
   // nullptr when there are no children or none yields one.

@@ -1,5 +1,7 @@
 #include "framework/foundation/weighted_random.h"
 
+#include <algorithm>
+
 #include "platform/engine.h"
 
 namespace kelo {
@@ -8,11 +10,15 @@ std::vector<float> WeightedRandom::CalcLookups(const std::vector<float>& weights
   float sum = 0;
   for (float w : weights) sum += w;
   std::vector<float> out(weights.size());
+  // Nothing to pick from: an all-zero table, which PrecalculatedRandomW answers with -1.
+  if (!(sum > 0)) return out;
   float running = 0;
   for (std::size_t i = 0; i < weights.size(); ++i) {
-    running += sum != 0 ? weights[i] / sum : 0.0f;
+    running += weights[i] / sum;
     out[i] = running;
   }
+  // Rounding can leave the running sum just under 1, and a draw of exactly 1 would then fall off the end.
+  if (!out.empty()) out.back() = 1.0f;
   return out;
 }
 
@@ -31,8 +37,9 @@ int WeightedRandom::BinarySearch(float needle, const std::vector<float>& lookups
 }
 
 int WeightedRandom::PrecalculatedRandomW(const std::vector<float>& lookups) {
-  if (lookups.empty()) return -1;
-  return BinarySearch(lumo::Random::value(), lookups);
+  if (lookups.empty() || !(lookups.back() > 0)) return -1;
+  int last = static_cast<int>(lookups.size()) - 1;
+  return std::min(BinarySearch(lumo::Random::value(), lookups), last);
 }
 
 int WeightedRandom::RandomW(const std::vector<float>& weights) { return PrecalculatedRandomW(CalcLookups(weights)); }

@@ -80,7 +80,7 @@ LoadableObject& LoadableObject::ClearNecessaryAll() {
 }
 
 std::optional<std::string> LoadableObject::GetProgressBytesString() const {
-  if (content_length_ == 0) return std::string();
+  if (content_length_ <= 0) return std::string();
   auto current = static_cast<std::int64_t>(static_cast<double>(progress()) * static_cast<double>(content_length_));
   return BytesToString(current, content_length_);
 }

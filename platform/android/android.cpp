@@ -33,7 +33,12 @@ State& TheState() {
   return state;
 }
 
-std::string ObjectName(AndroidObject object) { return "#" + std::to_string(object.handle); }
+std::string ObjectName(AndroidObject object) {
+  // Appended rather than "#" + text: GCC 12 warns falsely (-Wrestrict) about that form in release builds.
+  std::string name = "#";
+  name += std::to_string(object.handle);
+  return name;
+}
 
 }  // namespace
 

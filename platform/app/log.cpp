@@ -1,8 +1,11 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
 #include "platform/app.h"
+#include "platform/files.h"
 
 namespace lumo {
 namespace {
@@ -111,11 +114,22 @@ void Log::SetStderr(bool on) {
   s.to_stderr = on;
 }
 
-void Log::SetFile(const std::string& path) {
+bool Log::SetFile(const std::string& path, std::string* error) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   if (s.file.is_open()) s.file.close();
-  if (!path.empty()) s.file.open(path, std::ios::app);
+  if (path.empty()) return true;
+  if (FileResult target = Files::CheckWriteTarget(path); !target) {
+    if (error) *error = target.error;
+    return false;
+  }
+  errno = 0;
+  s.file.open(path, std::ios::app);
+  if (!s.file.is_open()) {
+    if (error) *error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "cannot be opened");
+    return false;
+  }
+  return true;
 }
 
 void Log::Reset() {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "platform/app.h"
 #include "platform/audio.h"
+#include "platform/files.h"
 #include "platform/audio/mixer.h"
 
 namespace lumo {
@@ -29,10 +31,19 @@ using audio_detail::VoiceState;
 class WavWriter {
  public:
   ~WavWriter() { Close(); }
-  bool Open(const std::string& path) {
+  // False with the reason in `error` when the file cannot be made (or something other than a file is there).
+  bool Open(const std::string& path, std::string& error) {
     Close();
+    if (FileResult target = Files::CheckWriteTarget(path); !target) {
+      error = target.error;
+      return false;
+    }
     file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr) {
+      error = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    path_ = path;
     bytes_ = 0;
     WriteHeader();
     return true;
@@ -40,7 +51,13 @@ class WavWriter {
   bool IsOpen() const { return file_ != nullptr; }
   void Write(const float* samples, std::size_t count) {
     if (file_ == nullptr || count == 0) return;
-    bytes_ += std::fwrite(samples, sizeof(float), count, file_) * sizeof(float);
+    std::size_t written = std::fwrite(samples, sizeof(float), count, file_);
+    bytes_ += written * sizeof(float);
+    if (written < count) {
+      // Once, not every block: the file keeps what was written, with its header right.
+      Log::Error("Audio output file " + path_ + ": " + std::strerror(errno) + "; the rest of the sound is not written");
+      Close();
+    }
   }
   void Flush() {
     if (file_ == nullptr) return;
@@ -83,6 +100,7 @@ class WavWriter {
   }
 
   std::FILE* file_ = nullptr;
+  std::string path_;
   std::uint64_t bytes_ = 0;
 };
 
@@ -336,8 +354,8 @@ bool AudioSystem::SetOutputFile(const std::string& path) {
   if (s.device != 0) SDL_UnlockAudioDevice(s.device);
   s.writer.Close();
   if (path.empty()) return true;
-  if (!s.writer.Open(path)) {
-    Log::Error("Audio output file cannot be written: " + path);
+  if (std::string why; !s.writer.Open(path, why)) {
+    Log::Error("Audio output file: " + why + "; sound goes on without it");
     return false;
   }
   if (s.device != 0) {

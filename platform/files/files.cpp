@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,7 +59,16 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
 FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size_t size) {
+  if (FileResult target = Files::CheckWriteTarget(path); !target) return target;
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   if (FileResult made = Files::CreateFolder(folder); !made) return made;
@@ -80,6 +90,11 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
     ::unlink(temp.c_str());
     return {false, Reason("cannot close", temp, err)};
   }
+  // Looked at again right before the rename: it replaces whatever is there by then.
+  if (FileResult target = Files::CheckWriteTarget(path); !target) {
+    ::unlink(temp.c_str());
+    return target;
+  }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
@@ -95,10 +110,27 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
 }
 
 template <typename Container>
-std::optional<Container> ReadWhole(const fs::path& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<Container> ReadWhole(const fs::path& path, std::string* error, int* error_number = nullptr) {
+  if (error_number) *error_number = 0;
+  // Not blocking: a pipe in the file's place must not hang the reader (a regular file never blocks).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
+    if (error_number) *error_number = errno;
     if (error) *error = Reason("cannot open", path, errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (error_number) *error_number = err;
+    if (error) *error = Reason("cannot read", path, err);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (error_number) *error_number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (error) *error = "cannot read " + path.string() + ": " + KindOf(info.st_mode) + " is there, not a file";
     return std::nullopt;
   }
   Container out;
@@ -107,6 +139,7 @@ std::optional<Container> ReadWhole(const fs::path& path, std::string* error) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (error_number) *error_number = errno;
       if (error) *error = Reason("cannot read", path, errno);
       ::close(fd);
       return std::nullopt;
@@ -151,6 +184,13 @@ bool Files::Exists(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
+FileResult Files::CheckWriteTarget(const fs::path& path) {
+  struct stat info {};
+  // Nothing there, or nothing to be learnt: the write itself answers with its own reason.
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  return {false, "cannot write " + path.string() + ": " + KindOf(info.st_mode) + " is there, not a file"};
+}
+
 FileResult Files::CreateFolder(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return {};
@@ -160,8 +200,8 @@ FileResult Files::CreateFolder(const fs::path& path) {
   return {};
 }
 
-std::optional<std::string> Files::ReadText(const fs::path& path, std::string* error) {
-  return ReadWhole<std::string>(path, error);
+std::optional<std::string> Files::ReadText(const fs::path& path, std::string* error, int* error_number) {
+  return ReadWhole<std::string>(path, error, error_number);
 }
 
 std::optional<std::vector<std::uint8_t>> Files::ReadBytes(const fs::path& path, std::string* error) {

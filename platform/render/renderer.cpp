@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/app.h"
+#include "platform/files.h"
 #include "platform/render.h"
 #include "platform/render/text_engine.h"
 
@@ -301,24 +302,9 @@ bool Renderer::SaveScreenshot(const std::string& path) {
     Log::Error("Renderer: screenshot " + path + " not written: the frame could not be encoded");
     return false;
   }
-  std::error_code ec;
-  const std::filesystem::path target(path);
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  const std::filesystem::path temp = target.string() + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.flush();
-    if (!out) {
-      Log::Error("Renderer: screenshot " + path + " not written: cannot write " + temp.string());
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    Log::Error("Renderer: screenshot " + path + " not written: " + ec.message());
-    std::filesystem::remove(temp, ec);
+  // Atomic, and never over a device or folder of that name.
+  if (FileResult written = Files::WriteBytes(path, png); !written) {
+    Log::Error("Renderer: screenshot " + path + " not written: " + written.error);
     return false;
   }
   return true;

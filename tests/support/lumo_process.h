@@ -188,6 +188,8 @@ class Process {
 
   // True while the child has been started, not yet waited for, and its input is open.
   bool running() const { return pid_ > 0 && to_ >= 0; }
+  // The child's process id while it has not been waited for (signals), else 0.
+  pid_t pid() const { return pid_; }
 
   // Writes all of `text` to the child's input; false when it could not (the child closed it, or quit).
   bool Write(std::string_view text) {

@@ -23,8 +23,12 @@ grep -v '^speaker:' "$phrase" > "$tmp/text.txt"
 [ -s "$tmp/text.txt" ] || { echo "voice.sh: $phrase has no words" >&2; exit 1; }
 espeak-ng -b 1 -v "$voice+$variant" -s "$speed" -p "$pitch" -f "$tmp/text.txt" -w "$tmp/raw.wav"
 # A gentle high-pass takes the rumble out; a little silence around the words keeps them from clipping in.
-sox "$tmp/raw.wav" -r 48000 -c 1 -e floating-point "$tmp/mid.wav" gain -6 highpass 90 pad 0.03 0.08
-# Voice sits above the music: RMS about -16 dB, peaks no higher than -1 dB.
+# A fast, gentle compressor evens the syllables out, so the voice is clearly heard over the music without
+# loud peaks (its peak-to-RMS ratio drops from about 18 dB to 13 dB).
+sox "$tmp/raw.wav" -r 48000 -c 1 -e floating-point "$tmp/mid.wav" gain -6 highpass 90 \
+  compand 0.0005,0.06 3:-70,-70,-45,-24,-24,-14,-12,-11,0,-10 0 -70 0.006 pad 0.03 0.08
+# The voice level: RMS about -16 dB over the whole phrase (about -14.5 dB over the spoken parts), peaks no
+# higher than -1 dB; the VOICE group's multiplier sets it above the music at the output.
 read -r rms peak < <(sox "$tmp/mid.wav" -n stat 2>&1 |
   awk '/^RMS +amplitude/ {r=$3} /^Maximum amplitude/ {p=$3} /^Minimum amplitude/ {m=-$3} END {if (m > p) p = m; print r, p}')
 gain=$(awk -v r="$rms" -v p="$peak" 'BEGIN { g = (r > 0) ? 0.1585 / r : 1; if (p > 0 && g * p > 0.891) g = 0.891 / p; printf "%.4f", g }')

@@ -187,7 +187,7 @@ TEST_F(AudioControllerTest, MainVolumeIsSavedAndQuietVolumesMuteTheAds) {
   EXPECT_FALSE(AudioControllerBase::IsEnabledSounds());
 }
 
-TEST_F(AudioControllerTest, PhrasesGoToVoiceAndAMutedVoiceSaysNothing) {
+TEST_F(AudioControllerTest, PhrasesGoToVoiceAndAMutedVoiceKeepsTheChainGoing) {
   AddClip("hello", 0.3);
   std::vector<bool> talking;
   auto phrase = AudioControllerBase::Play(Names{"hello"}).StartPhrase([&](bool on) { talking.push_back(on); });
@@ -196,10 +196,55 @@ TEST_F(AudioControllerTest, PhrasesGoToVoiceAndAMutedVoiceSaysNothing) {
   Run(0.5);
   EXPECT_EQ(talking, (std::vector<bool>{true, false}));
 
+  // Muted: nothing is said, but the phrase after this one is asked for next frame, and so on.
   AudioControllerBase::GetGroup(VOICE).Mute(true, false);
   talking.clear();
-  EXPECT_FALSE(AudioControllerBase::Play(Names{"hello"}).StartPhrase([&](bool on) { talking.push_back(on); }));
+  int said = 0, stopped = 0;
+  std::function<void()> say_next = [&] {
+    if (++said < 3)
+      AudioControllerBase::Play(Names{"hello"}).OnComplete(say_next).OnStop([&] { ++stopped; }).StartPhrase();
+  };
+  auto muted = AudioControllerBase::Play(Names{"hello"})
+                   .OnComplete(say_next)
+                   .OnStop([&] { ++stopped; })
+                   .StartPhrase([&](bool on) { talking.push_back(on); });
+  ASSERT_TRUE(muted.has_value());
+  EXPECT_FALSE(muted->HasStream());
+  EXPECT_EQ(said, 0);
+  Frames(4);
+  EXPECT_EQ(said, 3);
+  EXPECT_EQ(stopped, 3);
   EXPECT_TRUE(talking.empty());
+  EXPECT_FALSE(AudioControllerBase::GetGroup(VOICE).IsSoundPlayingAny());
+  EXPECT_FALSE(Logged("did not call Start()"));
+}
+
+TEST_F(AudioControllerTest, WithoutAVoiceGroupAPhraseIsLoggedNotThrown) {
+  AudioControllerBase::ResetForTests();
+  AudioServices::Get().group_settings = [] { return std::vector<AudioGroupSettings>{{false, false, 1.0f}}; };
+  AudioControllerBase::Init();
+  AddClip("hello", 0.3);
+  int stopped = 0;
+  std::optional<PlayingSound> phrase;
+  EXPECT_NO_THROW(phrase = AudioControllerBase::Play(Names{"hello"}).OnStop([&] { ++stopped; }).StartPhrase());
+  ASSERT_TRUE(phrase.has_value());
+  EXPECT_FALSE(phrase->HasStream());
+  EXPECT_TRUE(Logged("There is no audio group 1"));
+  Frames(1);
+  EXPECT_EQ(stopped, 1);
+}
+
+TEST_F(AudioControllerTest, EndlessPausesInAQueueCountAsNone) {
+  AddClip("a", 0.5);
+  AddClip("b", 0.5);
+  for (const char* pause : {"||inf", "||nan", "||-inf", "||INF"}) {
+    SCOPED_TRACE(pause);
+    AudioHandler h = AudioControllerBase::Play(Names{"a", pause, "||0.25", "b"});
+    h.DisableWarning();
+    ASSERT_TRUE(h.intervals.has_value());
+    EXPECT_EQ(*h.intervals, (std::vector<float>{0.0f, 0.25f}));
+    EXPECT_TRUE(Logged(std::string("\"") + pause + "\" counts as 0"));
+  }
 }
 
 TEST_F(AudioControllerTest, HandlerAsANumberIsTheTimeLeft) {
@@ -227,7 +272,8 @@ TEST_F(AudioControllerTest, DriverListsWhatPlaysWithItsGroup) {
   EXPECT_EQ(entry["group"], "MUSIC");
   EXPECT_EQ(entry["clip"], "GameBackground");
   EXPECT_EQ(entry["loop"], true);
-  EXPECT_NEAR(entry["volume"].get<double>(), 0.3, 1e-6);  // the MUSIC multiplier
+  EXPECT_NEAR(entry["volume"].get<double>(),
+              AudioControllerBase::GetGroup(MUSIC).group_settings.volume_multiplier, 1e-6);  // the MUSIC multiplier
   EXPECT_NEAR(entry["time"].get<double>(), 3.0 / 60.0, 1e-3);
 }
 

@@ -35,12 +35,13 @@ TEST_F(AudioStreamTest, VolumesAndMutesStartClearAndSurviveARestart) {
 
 TEST_F(AudioStreamTest, SourceVolumeIsGroupTimesMultiplierTimesOwnAndMuteIsEither) {
   AddClip("a", 1.0);
-  AudioStreamContainer& fx = AudioControllerBase::GetGroup(FX);  // multiplier 0.8
+  AudioStreamContainer& fx = AudioControllerBase::GetGroup(FX);
+  const float k = fx.group_settings.volume_multiplier;  // the project's own
   fx.SetVolume(0.5f, false);
   PlayingSound s = AudioControllerBase::Play(Names{"a"}).Volume(0.5f).Start();
   AudioSourceComponent* src = nullptr;
   ASSERT_TRUE(s.TryGetSource(src));
-  EXPECT_FLOAT_EQ(src->source().Volume(), 0.5f * 0.8f * 0.5f);
+  EXPECT_FLOAT_EQ(src->source().Volume(), 0.5f * k * 0.5f);
   fx.Mute(true, false);
   EXPECT_TRUE(src->source().Mute());
   s.Mute(true);
@@ -188,7 +189,7 @@ TEST_F(AudioStreamTest, GroupFadeStepsEveryFifthOfASecondOfRealTime) {
   ASSERT_EQ(seen.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(seen[i], want[i], 1e-5) << i;
   ASSERT_EQ(raised.size(), 5u);
-  EXPECT_NEAR(raised[0], 0.8f * 0.8f, 1e-5) << "raised with the effective volume";
+  EXPECT_NEAR(raised[0], 0.8f * fx.group_settings.volume_multiplier, 1e-5) << "raised with the effective volume";
   lumo::Time::SetTimeScale(1.0);
 }
 
@@ -220,6 +221,21 @@ TEST_F(AudioStreamTest, PitchFollowsTheTimeScaleWhenTheGroupAsks) {
   ASSERT_TRUE(s.TryGetSource(src));
   EXPECT_FLOAT_EQ(src->source().Pitch(), 1.5f);
   lumo::Time::SetTimeScale(1.0);
+}
+
+TEST_F(AudioStreamTest, TimeLeftIsWhatRemainsOfTheClipAtThePitchsSpeed) {
+  AddClip("two", 2.0);
+  struct Case {
+    float pitch;
+    double left;  // after half a second of the clip
+  };
+  for (const Case& c : {Case{1, 1.5}, Case{2, 0.75}, Case{-2, 0.75}, Case{0.5f, 3.0}, Case{0, 1.5}}) {
+    SCOPED_TRACE(c.pitch);
+    PlayingSound s = AudioControllerBase::Play(Names{"two"}).Pitch(c.pitch).Start();
+    s.Time(0.5f);
+    EXPECT_NEAR(s.TimeLeft(), c.left, 1e-4);
+    s.Stop();
+  }
 }
 
 TEST_F(AudioStreamTest, CustomSourceBelongsToTheGroupOnlyWhilePlaying) {

@@ -204,5 +204,31 @@ TEST_F(FoundationTest, SmoothInstructionMovesAtConstantSpeedAndLoops) {
   EXPECT_EQ(done, 1);
 }
 
+TEST_F(FoundationTest, ReversedSmoothInstructionLoopsFromItsNewStart) {
+  struct Case {
+    bool yoyo;
+    std::vector<float> ends;  // values reached at the end of each run
+  };
+  for (const Case& c : {Case{false, {0.0f, 0.0f, 0.0f}}, Case{true, {0.0f, 10.0f, 0.0f}}}) {
+    SCOPED_TRACE(c.yoyo);
+    std::vector<float> seen;
+    int done = 0;
+    auto move = std::make_shared<kelo::DoSmoothInstruction>(0.0f, 10.0f, 1.0f, [&](float v) { seen.push_back(v); });
+    move->From().SetLoop(3, c.yoyo).OnComplete([&] { ++done; });
+    CoroutineHandler::Start(move);
+    engine.RunFor(4);
+    ASSERT_EQ(done, 1);
+    // Each run takes about a second (60 steps) from its start to its end.
+    EXPECT_NEAR(static_cast<double>(seen.size()), 181.0, 3.0);
+    auto end_at = [&](std::size_t i) {
+      return std::fabs(seen[i]) < 1e-4f ? 0.0f : std::fabs(seen[i] - 10.0f) < 1e-4f ? 10.0f : -1.0f;
+    };
+    std::vector<float> ends;
+    for (std::size_t i = 1; i < seen.size(); ++i)
+      if (end_at(i) >= 0 && (i + 1 == seen.size() || end_at(i + 1) != end_at(i))) ends.push_back(end_at(i));
+    EXPECT_EQ(ends, c.ends);
+  }
+}
+
 }  // namespace
 }  // namespace foundation_test

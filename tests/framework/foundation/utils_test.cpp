@@ -99,6 +99,25 @@ TEST_F(FoundationTest, WeightedRandomLookups) {
   EXPECT_GT(counts[0], 0);
 }
 
+TEST_F(FoundationTest, WeightedRandomNeverPicksOutsideTheTable) {
+  // Weights whose running sum of rounded shares ends just under or over 1: the last lookup is exactly 1.
+  const std::vector<float> sums[] = {{0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1}, std::vector<float>(10, 0.1f),
+                                     {3, 7, 11, 13, 17}, {1e-30f, 1e-30f}};
+  for (const auto& weights : sums) {
+    auto lookups = kelo::WeightedRandom::CalcLookups(weights);
+    EXPECT_EQ(lookups.back(), 1.0f);
+    EXPECT_LT(kelo::WeightedRandom::BinarySearch(1.0f, lookups), static_cast<int>(weights.size()));
+  }
+  // A table that ends under 1 (made by hand) still answers an index inside it.
+  for (int i = 0; i < 200; ++i) {
+    int at = kelo::WeightedRandom::PrecalculatedRandomW({0.3f, 0.6f});
+    ASSERT_TRUE(at == 0 || at == 1) << at;
+  }
+  // Nothing to pick from.
+  const std::vector<float> empty_weights[] = {{}, {0, 0}, {-1, 1}, {-2, 1}, {std::nanf("")}};
+  for (const auto& weights : empty_weights) EXPECT_EQ(kelo::WeightedRandom::RandomW(weights), -1);
+}
+
 TEST_F(FoundationTest, BufferManagerAndMultiKeyDictionary) {
   enum class Slot { One = 1 };
   kelo::BufferManager::SetVar(Slot::One, std::string("enum"));
@@ -133,8 +152,9 @@ TEST_F(FoundationTest, ArrayHelpersAndRandomPicks) {
   EXPECT_EQ(Utils::CopyAndRemoveAt(v, 1), (std::vector<int>{1, 3}));
   EXPECT_EQ(Utils::CopyAndRemoveAt(v, 5), v);
   EXPECT_EQ(Utils::GetRandomIndex(v, [](int x) { return x == 3; }), 2);
-  int start = Utils::GetRandomIndex(v, [](int) { return false; });
-  EXPECT_TRUE(start >= 0 && start < 3);
+  EXPECT_EQ(Utils::GetRandomIndex(v, [](int) { return false; }), -1);
+  EXPECT_THROW(Utils::GetRandomElement(v, [](int) { return false; }), std::out_of_range);
+  EXPECT_EQ(Utils::GetRandomElement(v, [](int x) { return x > 2; }), 3);
   EXPECT_THROW(Utils::GetRandomIndex(std::vector<int>{}, [](int) { return true; }), std::invalid_argument);
   EXPECT_THROW(Utils::GetRandomElement(std::vector<int>{}), std::out_of_range);
   std::vector<int> shuffled = Utils::Shuffle(v);

@@ -83,8 +83,14 @@ class LocalizationTest : public lumo::testing::EngineFixture {
   // A JSON text table.
   static std::string JsonTable(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string out = "{\"data\":[";
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      out += (i ? "," : "") + std::string("{\"key\":\"") + entries[i].first + "\",\"text\":\"" + entries[i].second + "\"}";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "text" + string in release builds.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      out += i ? ",{\"key\":\"" : "{\"key\":\"";
+      out += entries[i].first;
+      out += "\",\"text\":\"";
+      out += entries[i].second;
+      out += "\"}";
+    }
     return out + "]}";
   }
   static std::size_t Count(const std::string& text) { return static_cast<std::size_t>(CountLogged(text)); }

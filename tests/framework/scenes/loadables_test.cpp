@@ -88,6 +88,19 @@ TEST(BytesToString, WritesTheShortestNumbersInTheLargestUnitBelowTheTotal) {
   for (const Case& c : cases) EXPECT_EQ(LoadableObject::BytesToString(c.current, c.total), c.text) << c.total;
 }
 
+TEST(LoadableObjectBytes, NoTextWithoutAPositiveTotal) {
+  class Sized final : public LoadableObject {
+   public:
+    explicit Sized(std::int64_t total) : LoadableObject("sized") { content_length_ = total; }
+    float progress() const override { return 0.5f; }
+
+   protected:
+    std::shared_ptr<lumo::Enumerator> GetInstruction() override { return nullptr; }
+  };
+  for (std::int64_t total : {0, -1, -4096}) EXPECT_EQ(Sized(total).GetProgressBytesString(), "") << total;
+  EXPECT_EQ(Sized(2048).GetProgressBytesString(), "1/2 Kb");
+}
+
 TEST(LoadableObjectUrl, AcceptsOnlyWellFormedSecureAddresses) {
   struct Case {
     const char* id;

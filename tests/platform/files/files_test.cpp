@@ -1,9 +1,13 @@
 // Data and cache folders, and reading and writing files with a reason for every failure.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/app.h"
 #include "platform/files.h"
 #include "support/engine_fixture.h"
 
@@ -63,6 +67,34 @@ TEST_F(FilesTest, FailuresAnswerAReason) {
   EXPECT_FALSE(Files::ReadText(folder(), &why).has_value());  // a folder is not readable text
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(Files::ReadText(folder() / "file"), "x");  // nothing lost
+}
+
+TEST_F(FilesTest, WritersNeverReplaceWhatIsNotAFile) {
+  fs::path pipe = folder() / "pipe", sub = folder() / "folder";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_TRUE(Files::CreateFolder(sub));
+  for (const fs::path& target : {pipe, sub}) {
+    SCOPED_TRACE(target);
+    FileResult written = Files::WriteText(target, "picture");
+    EXPECT_FALSE(written);
+    EXPECT_NE(written.error.find("not a file"), std::string::npos) << written.error;
+    std::string why;
+    EXPECT_FALSE(Log::SetFile(target.string(), &why));
+    EXPECT_NE(why.find("not a file"), std::string::npos) << why;
+    // Reading one answers at once (a pipe is not waited on) with a reason.
+    int err = 0;
+    EXPECT_FALSE(Files::ReadText(target, &why, &err));
+    EXPECT_EQ(err, target == sub ? EISDIR : EINVAL);
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_directory(sub));
+  // A link to a file is followed; a plain file is replaced as always.
+  ASSERT_TRUE(Files::WriteText(folder() / "real", "a"));
+  fs::create_symlink(folder() / "real", folder() / "link");
+  EXPECT_TRUE(Files::CheckWriteTarget(folder() / "link"));
+  EXPECT_TRUE(Files::CheckWriteTarget(folder() / "missing"));
+  EXPECT_TRUE(Log::SetFile((folder() / "real").string()));
+  Log::SetFile("");
 }
 
 }  // namespace

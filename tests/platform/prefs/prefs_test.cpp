@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,13 +109,13 @@ TEST_F(PrefsTest, NonFiniteFloatsKeepTheFileReadable) {
 }
 
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
-  // Each of these is kept aside whole: the store never keeps half a file and later overwrites the rest.
+  // Only a file that is not a JSON object at all counts as damaged; it is moved aside whole.
   const char* damaged[] = {
-      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":3}",             // torn
-      "\x89PNG\r\n",                                                 // not text at all
-      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":\"three\"}}}",  // wrong type
-      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":99999999999}}}",  // out of range
+      "{\"version\":1,\"prefs\":{\"LEVEL\":{\"int\":3}",  // torn
+      "\x89PNG\r\n",                                      // not text at all
       "[1,2,3]",
+      "\"prefs\"",
+      "",
   };
   int n = 0;
   for (const char* text : damaged) {
@@ -139,13 +142,71 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 1);
 }
 
-TEST_F(PrefsTest, UnreadableFileIsReportedAndKeptAside) {
+TEST_F(PrefsTest, OneBadEntryCostsOnlyItself) {
+  const char* bad_entries[] = {
+      R"({"int":"x"})",  R"({"int":99999999999})", R"({"int":18446744073709551615})", R"({"int":3.7})",
+      R"({"int":1,"float":2})", R"({"float":1e300})", R"({"float":"abc"})", R"({"string":5})",
+      R"({"bool":true})", R"({})", R"("plain")", R"(null)",
+  };
+  int n = 0;
+  for (const char* entry : bad_entries) {
+    SCOPED_TRACE(entry);
+    ++n;
+    std::string text = std::string(R"({"version":1,"prefs":{"LEVEL":{"int":5},"Junk":)") + entry +
+                       R"(,"Volume":{"float":0.5},"Name":{"string":"Lumo"}}})";
+    ASSERT_TRUE(Files::WriteText(Prefs::FilePath(), text));
+    Prefs::SetFolder(folder());
+    std::size_t since = Log::NextIndex();
+    EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
+    EXPECT_EQ(Prefs::GetFloat("Volume"), 0.5f);
+    EXPECT_EQ(Prefs::GetString("Name"), "Lumo");
+    EXPECT_FALSE(Prefs::HasKey("Junk"));
+    auto entries = Log::Since(since);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].type, LogType::Error);
+    EXPECT_NE(entries[0].text.find("\"Junk\""), std::string::npos) << entries[0].text;
+    // The file as it was is copied aside once, and stays in place until the next save.
+    fs::path aside = Prefs::FilePath();
+    aside += ".damaged-" + std::to_string(n);
+    EXPECT_EQ(Files::ReadText(aside), text);
+    EXPECT_EQ(Files::ReadText(Prefs::FilePath()), text);
+    Prefs::SetFolder(folder());
+    EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
+    fs::path next = Prefs::FilePath();
+    next += ".damaged-" + std::to_string(n + 1);
+    EXPECT_FALSE(Files::Exists(next));
+  }
+  // A save writes only the good entries; the next load is clean.
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetFolder(folder());
+  std::size_t since = Log::NextIndex();
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 5);
+  EXPECT_TRUE(Log::Since(since).empty());
+
+  // The int limits themselves still fit.
+  ASSERT_TRUE(Files::WriteText(Prefs::FilePath(),
+                               R"({"version":1,"prefs":{"a":{"int":2147483647},"b":{"int":-2147483648}}})"));
+  Prefs::SetFolder(folder());
+  EXPECT_EQ(Prefs::GetInt("a"), 2147483647);
+  EXPECT_EQ(Prefs::GetInt("b"), std::numeric_limits<int>::min());
+}
+
+TEST_F(PrefsTest, SomethingElseInTheFilesPlaceIsKeptAside) {
   fs::create_directories(Prefs::FilePath());  // a folder where the file should be cannot be read
   EXPECT_FALSE(Prefs::HasKey("x"));
   EXPECT_TRUE(Log::Contains("damaged"));
   fs::path aside = Prefs::FilePath();
   aside += ".damaged-1";
   EXPECT_TRUE(fs::is_directory(aside));
+
+  // A pipe is not waited on: the load goes on at once.
+  ASSERT_EQ(mkfifo(Prefs::FilePath().c_str(), 0644), 0);
+  Prefs::SetFolder(folder());
+  EXPECT_FALSE(Prefs::HasKey("x"));
+  aside.replace_extension(".damaged-2");
+  EXPECT_TRUE(fs::is_fifo(aside));
+  Prefs::SetInt("LEVEL", 1);
+  EXPECT_TRUE(Prefs::Save());
 }
 
 TEST_F(PrefsTest, WriteFailureIsLoggedAndValuesStay) {
@@ -157,6 +218,55 @@ TEST_F(PrefsTest, WriteFailureIsLoggedAndValuesStay) {
   EXPECT_FALSE(Prefs::Save());
   EXPECT_TRUE(Log::Contains("Prefs: the preferences were not saved"));
   EXPECT_EQ(Prefs::GetInt("LEVEL"), 4);
+}
+
+TEST_F(PrefsTest, InjectedFaultsLoseNothing) {
+  Prefs::SetInt("LEVEL", 2);
+  ASSERT_TRUE(Prefs::Save());
+
+  // A full disk: the save fails loudly, the file keeps the old value, memory the new, the next save works.
+  Prefs::SetInt("LEVEL", 3);
+  Prefs::InjectFault(Prefs::Fault::WriteFails);
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_TRUE(Log::Contains("Prefs: the preferences were not saved"));
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
+  EXPECT_NE(Files::ReadText(Prefs::FilePath())->find("\"int\": 2"), std::string::npos);
+  EXPECT_TRUE(Prefs::Save());
+  Prefs::SetFolder(folder());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
+
+  // A passing read error is retried: the progress is read, nothing is moved aside.
+  Prefs::InjectFault(Prefs::Fault::ReadFailsOnce);
+  Prefs::SetFolder(folder());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 3);
+  EXPECT_TRUE(Log::Contains("trying again"));
+  EXPECT_FALSE(Log::Contains("damaged"));
+  EXPECT_FALSE(Log::Contains("cannot be read"));
+}
+
+TEST_F(PrefsTest, AFolderInUseIsReadButNeverWritten) {
+  Prefs::SetInt("LEVEL", 4);
+  ASSERT_TRUE(Prefs::Save());
+  ASSERT_TRUE(Prefs::LockFolder());
+  ASSERT_TRUE(Prefs::LockFolder());  // held already
+  // Another program's lock (another open file holds it just the same).
+  Prefs::Reset();
+  Prefs::SetFolder(folder());
+  int other = open((folder() / "lumo.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(Prefs::LockFolder());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 4);
+  Prefs::SetInt("LEVEL", 0);
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_TRUE(Log::Contains("in use by another lumo"));
+  close(other);
+  Prefs::Reset();
+  Prefs::SetFolder(folder());
+  EXPECT_EQ(Prefs::GetInt("LEVEL"), 4);
+  EXPECT_TRUE(Prefs::LockFolder());
+  EXPECT_TRUE(Prefs::Save());
 }
 
 TEST_F(PrefsTest, StrayTemporaryFileNeverHidesTheRealOne) {

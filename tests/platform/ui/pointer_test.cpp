@@ -169,7 +169,9 @@ TEST_F(PointerTest, ToggleGroupKeepsOneOn) {
   std::vector<Toggle*> toggles;
   std::vector<std::string> changes;
   for (int i = 0; i < 3; ++i) {
-    Image* img = ImageBox(("T" + std::to_string(i)).c_str(), canvas, i * 60.0f, 0, 50, 50);
+    std::string name = "T";  // appended: GCC 12 warns falsely (-Wrestrict) about "T" + string in release builds
+    name += std::to_string(i);
+    Image* img = ImageBox(name.c_str(), canvas, i * 60.0f, 0, 50, 50);
     auto* t = img->gameObject()->AddComponent<Toggle>();
     t->graphic = ImageBox("Check", img->gameObject(), 0, 0, 10, 10);
     t->SetIsOn(i == 0);

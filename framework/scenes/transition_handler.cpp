@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "framework/scenes/ads_interop.h"
+#include "framework/scenes/scene_faults.h"
 #include "framework/scenes/scene_loader_base.h"
 #include "framework/scenes/scene_services.h"
 #include "framework/scenes/service_fade.h"
@@ -49,41 +50,53 @@ TransitionHandler::TransitionHandler(std::string target_scene, double duration)
 TransitionHandler::~TransitionHandler() { UnsubscribeAds(); }
 
 TransitionHandler& TransitionHandler::VisibleLoading(bool visible) {
+  if (inert_) return *this;
   visible_loading_ui_ = visible;
   return *this;
 }
 TransitionHandler& TransitionHandler::HandleILoadable(bool handle) {
+  if (inert_) return *this;
   handle_loadables_ = handle;
   return *this;
 }
 TransitionHandler& TransitionHandler::FadeColor(lumo::Color color) {
+  if (inert_) return *this;
   fade_color_ = color;
   return *this;
 }
 TransitionHandler& TransitionHandler::AnimationDuration(double seconds) {
+  if (inert_) return *this;
   animation_duration_ = seconds;
   return *this;
 }
 TransitionHandler& TransitionHandler::FadeInDuration(double seconds) {
+  if (inert_) return *this;
   fade_in_duration_ = Resolve(seconds);
   return *this;
 }
 TransitionHandler& TransitionHandler::FadeOutDuration(double seconds) {
+  if (inert_) return *this;
   fade_out_duration_ = Resolve(seconds);
   return *this;
 }
 TransitionHandler& TransitionHandler::AllowScreenObscuredEvent(bool allow) {
+  if (inert_) return *this;
   allow_screen_obscured_event_ = allow;
   scene_services::Log("Set Wait of allowance to complete transition");
   return *this;
 }
 TransitionHandler& TransitionHandler::AllowSceneActivation(bool allow) {
+  if (inert_) return *this;
   scene_services::Log(std::string("Allow scene activation state changed to ") + (allow ? "True" : "False"));
   allow_done_transition_ = allow;
   return *this;
 }
 
 bool TransitionHandler::IsValid() {
+  if (inert_) {
+    scene_services::Error("A refused transition cannot be started; request a new one.");
+    return false;
+  }
   if (target_scene_.empty() || target_scene_ == SceneLoaderBase::none_scene) {
     scene_services::Error("Switch to Null scene is impossible!");
     return false;
@@ -216,18 +229,26 @@ void TransitionHandler::Fade(float alpha, double duration, std::function<void()>
 
 std::shared_ptr<lumo::AsyncOperation> TransitionHandler::StartTargetLoad() {
   scene_services::Log("Load target scene: " + target_scene_);
+  const bool missing = SceneFaults::Take(SceneFault::SceneMissing);  // an injected fault: nothing loads
+  auto can_load = [missing](const std::string& scene) { return !missing && lumo::SceneManager::CanLoad(scene); };
   std::shared_ptr<lumo::AsyncOperation> op;
-  if (lumo::SceneManager::CanLoad(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
+  if (can_load(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
   std::string first = scene_services::FirstSceneName();
   if (!op && target_scene_ != first) {
     target_scene_ = first;
-    if (lumo::SceneManager::CanLoad(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
+    if (can_load(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
   }
   if (!op) {
     scene_services::Error("First scene " + target_scene_ + " are not found.");
-    WarningPanel::ShowNoConnection(true);
+    WarningPanel::ShowWarningTryLater(true);
   }
   return op;
+}
+
+void TransitionHandler::GiveUpLoading() {
+  // Nothing to go to: the old scene stays, the cover goes and the loader takes the next request.
+  scene_services::Warning("No scene could be loaded; the transition stops and the current scene stays.");
+  Complete();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -260,7 +281,10 @@ lumo::Routine TransitionHandlerMain::Load(std::shared_ptr<TransitionHandlerMain>
   if (self->handle_loadables_) co_yield SceneLoaderBase::LoadResourcesAction();
 
   auto op = self->StartTargetLoad();
-  if (!op) co_return;  // the screen stays covered with the no-connection warning above it
+  if (!op) {
+    self->GiveUpLoading();
+    co_return;
+  }
   self->operation_ = op;
   op->allowSceneActivation = self->allow_done_transition_;
   if (AnimationPending(self->animation_duration_, start)) co_yield AnimationRemainder(self->animation_duration_, start);
@@ -323,7 +347,15 @@ lumo::Routine TransitionViaEmpty::Load(std::shared_ptr<TransitionViaEmpty> self)
   if (self->handle_loadables_) co_yield SceneLoaderBase::LoadResourcesAction();
 
   auto op = self->StartTargetLoad();
-  if (!op) co_return;
+  if (!op) {
+    // The scene left was unloaded on the way in: go back to it rather than stay in the empty scene.
+    if (lumo::SceneManager::CanLoad(self->current_scene_)) {
+      auto back = lumo::SceneManager::LoadSceneAsync(self->current_scene_);
+      while (back && !back->isDone()) co_yield lumo::NextFrame{};
+    }
+    self->GiveUpLoading();
+    co_return;
+  }
   self->operation_ = op;
   op->allowSceneActivation = self->allow_done_transition_;
   if (AnimationPending(self->animation_duration_, start)) co_yield AnimationRemainder(self->animation_duration_, start);
@@ -482,5 +514,11 @@ lumo::Routine SimulationTransitionOffersHandler::Load(std::shared_ptr<Simulation
   scene_services::Log("Simulation call Screen Changed event");
   CallLogged(self->screen_changed_, "On Screen Changed");
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// RefusedTransition
+// ---------------------------------------------------------------------------------------------------------
+
+lumo::Routine RefusedTransition::LoadAction() { co_return; }
 
 }  // namespace kelo

@@ -86,14 +86,27 @@ TEST_F(ScenesTest, DefaultTransitionTakesTheSettingsDurationEachWay) {
   EXPECT_LT(whole, 1.0 + 12.0 / 60);
 }
 
-TEST_F(ScenesTest, SecondSwitchInTheSameFrameIsRefusedAndAnswersTheRunningOne) {
+// A refused request answers an inert stand-in: chaining onto it can neither hold nor reconfigure the
+// transition that runs, and it can never be started later.
+TEST_F(ScenesTest, SecondSwitchIsRefusedAndItsAnswerChangesNothing) {
   auto first = SceneLoaderBase::SwitchToScene("B");
   auto second = SceneLoaderBase::SwitchToScene("MainMenu");
-  EXPECT_EQ(first, second);
   EXPECT_TRUE(Logged("There is still a transition to the scene, so the next transition is impossible!"));
-  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->refused());
+  EXPECT_FALSE(first->refused());
+  second->AllowSceneActivation(false).FadeInDuration(30).FadeOutDuration(30).AnimationDuration(30);
+  second->HandleILoadable(false).VisibleLoading(false).FadeColor(lumo::Color::black()).AllowScreenObscuredEvent(false);
+  EXPECT_TRUE(first->IsSceneActivationAllowed());
+  EXPECT_DOUBLE_EQ(first->fade_in_duration(), 0.5);
+  EXPECT_EQ(CountLogged("Allow scene activation state changed to"), 0);
+  ASSERT_TRUE(RunUntilIdle(90));
   EXPECT_EQ(Active(), "B");
   EXPECT_EQ(CountLogged("Apply TransitionHandlerMain"), 1);
+  EXPECT_FALSE(SceneLoaderBase::ApplyTransition(second));
+  EXPECT_TRUE(Logged("A refused transition cannot be started; request a new one."));
+  EXPECT_EQ(Active(), "B");
 }
 
 TEST_F(ScenesTest, InvalidTargetsAndReuseNeverStart) {
@@ -166,18 +179,39 @@ TEST_F(ScenesTest, MissingTargetFallsBackToTheFirstScene) {
   EXPECT_EQ(Active(), "MainMenu");
 }
 
-TEST_F(ScenesTest, MissingFirstSceneKeepsTheScreenCoveredWithTheNoConnectionWarning) {
+// Neither the target nor the first scene can be loaded: the try-later message shows above the cover,
+// then the transition ends where it is (old scene, no cover, free loader), and the next switch works.
+TEST_F(ScenesTest, NoLoadableSceneShowsTryLaterAndUncoversTheOldScene) {
   EditSettings([](kelo::KeloSettingsData& d) { d.first_scene_name = "Nowhere"; });
-  SceneLoaderBase::SwitchToScene("AlsoNowhere");
-  engine.RunFor(3.0);
-  EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba First scene Nowhere are not found."));
-  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
-  EXPECT_NEAR(ServiceFade::CurrentAlpha(), 1.0f, 1e-6);
-  ASSERT_NE(kelo::WarningPanel::Current(), nullptr);
-  // Drawn above the cover: after it among the service views.
-  lumo::Transform* panel = kelo::WarningPanel::Current()->transform();
-  EXPECT_GT(panel->GetSiblingIndex(), ServiceFade::Instance()->transform()->GetSiblingIndex());
-  EXPECT_EQ(Active(), "A");
+  for (bool via_empty : {false, true}) {
+    SCOPED_TRACE(via_empty ? "via empty" : "default");
+    lumo::Log::Reset();
+    if (via_empty)
+      SceneLoaderBase::SwitchViaEmpty("AlsoNowhere");
+    else
+      SceneLoaderBase::SwitchToScene("AlsoNowhere");
+    bool panel_above_cover = false;
+    ASSERT_TRUE(RunUntil([&] {
+      if (kelo::WarningPanel* panel = kelo::WarningPanel::Current(); panel && ServiceFade::Instance())
+        panel_above_cover |= panel->transform()->GetSiblingIndex() > ServiceFade::Instance()->transform()->GetSiblingIndex() &&
+                            ServiceFade::CurrentAlpha() > 0.9f;
+      return !SceneLoaderBase::IsLoadingLevel() && !ServiceFade::fadeJob();
+    }, 120));
+    EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba First scene Nowhere are not found."));
+    EXPECT_TRUE(panel_above_cover);
+    ASSERT_NE(kelo::WarningPanel::Current(), nullptr);
+    EXPECT_EQ(kelo::WarningPanel::Current()->message(), "Oh, something broken. Please try again later.");
+    EXPECT_EQ(ServiceFade::CurrentAlpha(), 0.0f);
+    EXPECT_EQ(Active(), "A");
+    // The message closes by itself; the next switch goes through.
+    engine.RunFor(4.5);
+    EXPECT_EQ(kelo::WarningPanel::Current(), nullptr);
+    SceneLoaderBase::SwitchToScene("B");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Active(), "B");
+    lumo::SceneManager::LoadScene("A");
+    engine.Step();
+  }
 }
 
 TEST_F(ScenesTest, MissingFadeTemplateStillCompletesTransitions) {

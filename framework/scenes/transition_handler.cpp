@@ -9,6 +9,7 @@
 #include "framework/scenes/scene_services.h"
 #include "framework/scenes/service_fade.h"
 #include "framework/scenes/warning_panel.h"
+#include "platform/app.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -140,29 +141,50 @@ void TransitionHandler::SubscribeAds() {
   ads_subscription_ = AdsInterop::SubscribeFullscreenVisibility([weak](bool visible) {
     if (auto self = weak.lock()) self->ContinueLoadAfterAdsOfferDone(visible);
   });
-  // The visibility report only comes for an ad that appeared; one that never does (nothing to show, the
-  // network failed) would keep the screen covered for ever.
-  double limit = scene_services::LoadableTimeLimit();
-  if (limit > 0) scene_services::StartPersistent(WatchAdWait(weak, limit));
+  scene_services::StartPersistent(WatchAdWait(weak));
 }
 
-lumo::Routine TransitionHandler::WatchAdWait(std::weak_ptr<TransitionHandler> weak, double limit) {
-  double since = lumo::Time::realtimeSinceStartup();
+// The visibility report only comes for an ad that appeared and closed; one that never appears (nothing to
+// show, the network failed) or never reports its close would keep the screen covered for ever. So: no ad
+// on screen for the covered-wait limit, the transition goes on; an ad on screen is waited for at most the
+// ad limit in all, and once the app is back in focus a close must come within a few seconds.
+lumo::Routine TransitionHandler::WatchAdWait(std::weak_ptr<TransitionHandler> weak) {
+  const double started = lumo::Time::realtimeSinceStartup();
+  double unseen_since = started;
+  bool was_focused = lumo::Application::IsFocused();
+  double regained = -1;  // real time the app came back while the ad was on screen
   while (true) {
     co_await lumo::NextFrame{};
     auto self = weak.lock();
     if (!self || !self->ads_subscription_) co_return;  // the ad ended, or the transition is gone
-    double now = lumo::Time::realtimeSinceStartup();
-    if (AdsInterop::IsFullscreenAdVisible()) {
-      since = now;  // an ad on screen is waited for however long it runs
+    const double now = lumo::Time::realtimeSinceStartup();
+    const bool visible = AdsInterop::IsFullscreenAdVisible();
+    const bool focused = lumo::Application::IsFocused();
+    if (focused && !was_focused && visible && regained < 0) regained = now;
+    was_focused = focused;
+    if (!visible) {
+      double limit = scene_services::LoadableTimeLimit();
+      if (limit > 0 && now - unseen_since >= limit) {
+        scene_services::Error("No full-screen ad appeared within " + lumo::FormatNumber(limit) +
+                              " seconds; the transition goes on.");
+        self->ContinueLoadAfterAdsOfferDone(false);
+        co_return;
+      }
       continue;
     }
-    if (now - since >= limit) {
-      scene_services::Error("No full-screen ad appeared within " + lumo::FormatNumber(limit) +
-                            " seconds; the transition goes on.");
-      self->ContinueLoadAfterAdsOfferDone(false);
-      co_return;
-    }
+    unseen_since = now;
+    std::string why;
+    double cap = scene_services::FullscreenAdWaitLimit();
+    if (cap > 0 && now - started >= cap)
+      why = "The full-screen ad is still on screen after " + lumo::FormatNumber(cap) + " seconds";
+    else if (regained >= 0 && now - regained >= AdsInterop::close_after_focus)
+      why = "The full-screen ad did not close within " + lumo::FormatNumber(AdsInterop::close_after_focus) +
+            " seconds of the app's return";
+    if (why.empty()) continue;
+    scene_services::Warning(why + "; it counts as closed.");
+    AdsInterop::SetFullscreenAdVisible(false);  // tells this transition and everyone else
+    if (self->ads_subscription_) self->ContinueLoadAfterAdsOfferDone(false);
+    co_return;
   }
 }
 

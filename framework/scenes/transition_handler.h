@@ -121,8 +121,10 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
   void GiveUpLoading();
   // Fades with this transition's colour; `callback` may be empty.
   void Fade(float alpha, double duration, std::function<void()> callback);
-  // Continues loading once the full-screen ad is gone (ContinueLoadAfterAdsOfferDone), or once no ad has
-  // been on screen for the settings' covered-wait limit.
+  // Continues loading once the full-screen ad is gone (ContinueLoadAfterAdsOfferDone), once no ad has
+  // been on screen for the settings' covered-wait limit, or once an ad on screen counts as closed: after
+  // the settings' fullscreen_ad_wait_limit in all, or when no close came within
+  // AdsInterop::close_after_focus seconds of the app's return to focus.
   void SubscribeAds();
   // This transition as a shared handle (kept by its callbacks and routines).
   template <class T>
@@ -145,7 +147,7 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
 
  private:
   void UnsubscribeAds();
-  static lumo::Routine WatchAdWait(std::weak_ptr<TransitionHandler> weak, double limit);
+  static lumo::Routine WatchAdWait(std::weak_ptr<TransitionHandler> weak);
   bool load_ran_ = false;   // the loading routine was started once: the transition cannot be reused
   bool completed_ = false;  // Complete ran: late fade callbacks, ad reports and offers are ignored
   int ads_subscription_ = 0;

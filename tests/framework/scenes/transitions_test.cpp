@@ -389,5 +389,43 @@ TEST_F(ScenesTest, AdWaitWithoutAnAdEndsAfterTheCoveredWaitLimit) {
   EXPECT_EQ(changed, 1);
 }
 
+// An ad that says it is on screen but never reports its close: it counts as closed at the ad limit, or
+// when the app is back in focus and no close comes within three seconds; the transition goes on.
+TEST_F(ScenesTest, AnAdOnScreenThatNeverClosesCountsAsClosed) {
+  struct Case {
+    const char* name;
+    float ad_limit;                // fullscreen_ad_wait_limit (0: none)
+    std::function<void()> before;  // what happens while the ad is on screen
+    double held;                   // seconds the transition is still waiting after `before`
+    const char* line;
+  };
+  const Case cases[] = {
+      {"ad limit", 20.0f, [] {}, 19.0, "The full-screen ad is still on screen after 20 seconds; it counts as closed."},
+      {"back in focus", 0.0f,
+       [&] {
+         lumo::Application::SetFocused(false);
+         engine.RunFor(30.0);  // away longer than the ad limit: the player is on the ad's page
+         lumo::Application::SetFocused(true);
+       },
+       2.8, "The full-screen ad did not close within 3 seconds of the app's return; it counts as closed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditSettings([&](kelo::KeloSettingsData& d) { d.fullscreen_ad_wait_limit = c.ad_limit; });
+    int changed = 0;
+    SceneLoaderBase::SimulateTransition([&] { ++changed; }, [] { kelo::AdsInterop::SetFullscreenAdVisible(true); });
+    engine.RunFor(0.6);
+    ASSERT_TRUE(kelo::AdsInterop::IsFullscreenAdVisible());
+    c.before();
+    engine.RunFor(c.held);
+    EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+    EXPECT_EQ(changed, 0);
+    ASSERT_TRUE(RunUntilIdle(60 * 2));
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(kelo::AdsInterop::IsFullscreenAdVisible());
+    EXPECT_EQ(CountLogged(c.line), 1);
+  }
+}
+
 }  // namespace
 }  // namespace scenes_test

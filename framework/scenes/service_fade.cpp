@@ -61,13 +61,9 @@ void ServiceFade::AgentAwake() {
 
 ServiceFade* ServiceFade::Available() {
   if (ServiceFade* view = Instance()) return view;
+  // A missing template, or one without the component, gives no cover (warned by the agent check).
   if (!CheckUIAgent(prefab_path, true)) return nullptr;
-  if (ServiceFade* view = Instance()) return view;
-  // A template without the component still makes a cover: the component is what the code needs. The new
-  // object is the canvas's first child.
-  lumo::RectTransform* canvas = ServiceContainer::canvas();
-  if (canvas->childCount() == 0) return nullptr;
-  return canvas->GetChild(0)->gameObject()->AddComponent<ServiceFade>();
+  return Instance();
 }
 
 lumo::RoutineHandle ServiceFade::FadeScreen(float target_alpha, double duration, std::function<void()> callback) {

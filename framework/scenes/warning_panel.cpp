@@ -82,12 +82,7 @@ WarningPanel* WarningPanel::Show(const std::string& message, bool layer_above_fa
   lumo::GameObject* object = nullptr;
   lumo::RectTransform* canvas = ServiceContainer::canvas();
   if (CheckUIAgent(prefab_path, add_beginning)) {
-    if (WarningPanel* made = Instance()) {
-      object = made->gameObject();
-    } else if (canvas->childCount() > 0) {
-      // A template without the component: the new object sits where it was placed.
-      object = canvas->GetChild(add_beginning ? 0 : canvas->childCount() - 1)->gameObject();
-    }
+    if (WarningPanel* made = Instance()) object = made->gameObject();
   } else {
     object = lumo::GameObject::CreateUI("WarningPanel", canvas->gameObject());
     BuildPlainPanel(*object, message);

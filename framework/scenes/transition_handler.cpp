@@ -122,10 +122,11 @@ void TransitionHandler::NextFrameInit() {
 }
 
 void TransitionHandler::ScreenObscured() {
-  if (allow_screen_obscured_event_) SceneLoaderBase::ScreenObscured();
+  if (allow_screen_obscured_event_ && !inert_) SceneLoaderBase::ScreenObscured();
 }
 
 OfferReply TransitionHandler::CheckAllOffers(const std::string& current_scene) {
+  if (inert_) return OfferReply::Skipped;
   OfferReply reply = SceneLoaderBase::CheckAllOffers(current_scene, target_scene_);
   if (reply == OfferReply::ShowWithAds) {
     SubscribeAds();
@@ -201,6 +202,7 @@ void TransitionHandler::ContinueLoadAfterAdsOfferDone(bool adsVisible) {
 }
 
 void TransitionHandler::ContinueLoad() {
+  if (inert_) return;
   if (completed_) {
     scene_services::Log("The call to continue loading was ignored since the transition is already completed.");
     return;
@@ -221,7 +223,7 @@ void TransitionHandler::CompleteOffer(ISceneOffer*) {}
 void TransitionHandler::Complete() {
   // Once only: a second call (a stopped transition's late routine or callback) would uncover the screen
   // of the next transition and free its loader.
-  if (completed_) return;
+  if (completed_ || inert_) return;  // a refused request's answer must not uncover the running transition
   completed_ = true;
   UnsubscribeAds();
   lumo::EventSystem::CreateIfMissing();

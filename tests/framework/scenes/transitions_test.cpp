@@ -101,6 +101,8 @@ TEST_F(ScenesTest, SecondSwitchIsRefusedAndItsAnswerChangesNothing) {
   EXPECT_TRUE(first->IsSceneActivationAllowed());
   EXPECT_DOUBLE_EQ(first->fade_in_duration(), 0.5);
   EXPECT_EQ(CountLogged("Allow scene activation state changed to"), 0);
+  second->Complete();  // nor can it uncover the screen of the running one or free the loader
+  EXPECT_EQ(SceneLoaderBase::GetTransitionHandler(), first);
   ASSERT_TRUE(RunUntilIdle(90));
   EXPECT_EQ(Active(), "B");
   EXPECT_EQ(CountLogged("Apply TransitionHandlerMain"), 1);

@@ -114,7 +114,7 @@ LangTextDownloadLimits LoadableLangText::Limits() {
   LangTextDownloadLimits limits;
   limits.connect_timeout = s.text_download_connect_timeout;
   double limit = s.covered_wait_time_limit;
-  limits.total_timeout = limit - std::min(1.0, limit / 4);
+  limits.total_timeout = limit > 0 ? limit - std::min(1.0, limit / 4) : limit;
   limits.max_bytes = s.text_download_max_bytes;
   return limits;
 }

@@ -13,6 +13,7 @@
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 
 namespace app {
 namespace {
@@ -51,6 +52,34 @@ bool BoolField(const Json& request, const char* name) {
   return v.get<bool>();
 }
 
+// "Root/Child/..." of an object, from its scene root.
+std::string PathOf(const lumo::GameObject& object) {
+  std::string path = object.name();
+  for (const lumo::Transform* t = object.transform()->parent(); t && t->gameObject(); t = t->parent())
+    path = t->gameObject()->name() + "/" + path;
+  return path;
+}
+
+// The button or toggle on the object, if any.
+const lumo::Selectable* Control(const lumo::GameObject& object) {
+  for (lumo::Component* c : object.GetAllComponents())
+    if (auto* b = dynamic_cast<const lumo::Button*>(c)) return b;
+    else if (auto* t = dynamic_cast<const lumo::Toggle*>(c)) return t;
+  return nullptr;
+}
+
+// Adds `enabled` (the control is enabled and active) and `interactable` (it and every canvas group above
+// allow it) of a button or toggle.
+void AddControlState(Json& answer, const lumo::GameObject& object, bool null_when_none) {
+  if (const lumo::Selectable* control = Control(object)) {
+    answer["enabled"] = control->isActiveAndEnabled();
+    answer["interactable"] = control->IsInteractable();
+  } else if (null_when_none) {
+    answer["enabled"] = nullptr;
+    answer["interactable"] = nullptr;
+  }
+}
+
 Json ComponentNames(const lumo::GameObject& object) {
   Json names = Json::array();
   for (lumo::Component* c : object.GetAllComponents()) names.push_back(std::string(c->TypeName()));
@@ -61,16 +90,51 @@ Json ObjectTree(lumo::GameObject& object) {
   Json children = Json::array();
   for (lumo::Transform* child : object.transform()->children())
     if (child->gameObject()) children.push_back(ObjectTree(*child->gameObject()));
-  return {{"name", object.name()},
-          {"active", object.activeSelf()},
-          {"active_in_hierarchy", object.activeInHierarchy()},
-          {"components", ComponentNames(object)},
-          {"children", children}};
+  Json node = {{"name", object.name()},
+               {"active", object.activeSelf()},
+               {"active_in_hierarchy", object.activeInHierarchy()},
+               {"components", ComponentNames(object)},
+               {"children", children}};
+  AddControlState(node, object, false);
+  return node;
 }
 
+// The child path `parts` [from, end) below `object`, each step the first child of that name.
+lumo::GameObject* Below(lumo::GameObject* object, const std::vector<std::string>& parts, std::size_t from) {
+  for (std::size_t i = from; object && i < parts.size(); ++i) {
+    lumo::GameObject* next = nullptr;
+    for (lumo::Transform* c : object->transform()->children())
+      if (c->gameObject() && c->gameObject()->name() == parts[i]) {
+        next = c->gameObject();
+        break;
+      }
+    object = next;
+  }
+  return object;
+}
+
+// A name, "Root/Child/..." from a scene root, or failing that a relative "Parent/Child": the first object
+// named Parent (depth first over the loaded scenes) under which the rest of the path exists.
 lumo::GameObject* Resolve(lumo::Engine& engine, const std::string& path) {
   if (path.empty()) throw RequestError("empty path");
-  return engine.FindObject(path, lumo::Inactive::Include);
+  if (lumo::GameObject* found = engine.FindObject(path, lumo::Inactive::Include)) return found;
+  if (path.find('/') == std::string::npos) return nullptr;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  if (parts.empty()) return nullptr;
+  lumo::GameObject* found = nullptr;
+  engine.VisitObjects(
+      [&](lumo::GameObject& g) {
+        if (found) return false;
+        if (g.name() == parts[0]) found = Below(&g, parts, 1);
+        return !found;
+      },
+      lumo::Inactive::Include);
+  return found;
 }
 
 // The screen centre of a path or the point [x, y].
@@ -146,6 +210,7 @@ Json Driver::Dispatch(const Json& request) {
   if (cmd == "wait_until") return WaitUntil(request);
   if (cmd == "find") return Find(request);
   if (cmd == "tree") return Tree();
+  if (cmd == "texts") return Texts();
   if (cmd == "tap") return Tap(request);
   if (cmd == "drag") return Drag(request);
   if (cmd == "key") return Key(request);
@@ -184,6 +249,7 @@ Json Driver::State() {
           {"realtime", lumo::Time::realtimeSinceStartup()},
           {"time_scale", lumo::Time::timeScale()},
           {"transition", lumo::DriverProbes::InTransition()},
+          {"interactive", Interactive()},
           {"paused", runner_.engine().Paused()},
           {"focused", runner_.engine().Focused()},
           {"pointer", {pointer.x, pointer.y}},
@@ -204,6 +270,9 @@ Json Driver::WaitUntil(const Json& request) {
         if (e.text.find(text) != std::string::npos) return true;
       return false;
     };
+  } else if (request.contains("interactive")) {
+    bool wanted = BoolField(request, "interactive");
+    holds = [wanted] { return Interactive() == wanted; };
   } else if (request.contains("object")) {
     std::string path = StringField(request, "object");
     bool active = request.contains("active") ? BoolField(request, "active") : true;
@@ -213,7 +282,7 @@ Json Driver::WaitUntil(const Json& request) {
       return is_active == active;
     };
   } else {
-    throw RequestError("wait_until needs \"scene\", \"log\" or \"object\"");
+    throw RequestError("wait_until needs \"scene\", \"log\", \"object\" or \"interactive\"");
   }
   long long limit = static_cast<long long>(std::ceil(timeout * runner_.options().fps - 1e-9));
   long long frames = 0;
@@ -248,6 +317,7 @@ Json Driver::Find(const Json& request) {
   }
   if (auto text = lumo::DriverProbes::Text(*object)) answer["text"] = *text;
   AddWorldFields(*object, answer);
+  AddControlState(answer, *object, true);
   return answer;
 }
 
@@ -261,9 +331,34 @@ Json Driver::Tree() {
   return {{"scenes", scenes}};
 }
 
+Json Driver::Texts() {
+  Json texts = Json::array();
+  runner_.engine().VisitObjects(
+      [&](lumo::GameObject& object) {
+        auto* text = object.GetComponent<lumo::Text>();
+        if (!text || !text->isActiveAndEnabled() || text->text.empty() || text->color.a <= 0) return true;
+        auto rect = lumo::DriverProbes::ScreenRect(object);
+        if (!rect || (*rect)[2] <= 0 || (*rect)[3] <= 0) return true;
+        if ((*rect)[0] >= lumo::Screen::width() || (*rect)[1] >= lumo::Screen::height() || (*rect)[0] + (*rect)[2] <= 0 ||
+            (*rect)[1] + (*rect)[3] <= 0)
+          return true;
+        texts.push_back({{"path", PathOf(object)},
+                         {"text", text->text},
+                         {"rect", {(*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]}}});
+        return true;
+      },
+      lumo::Inactive::Exclude);
+  return {{"texts", texts}};
+}
+
+bool Driver::Interactive() { return !lumo::DriverProbes::InTransition() && !lumo::DriverProbes::PointerBlocked(); }
+
 Json Driver::Tap(const Json& request) {
   lumo::ScreenPoint at = request.contains("path") ? Point(runner_.engine(), request["path"])
                                                   : Point(runner_.engine(), Field(request, "at"));
+  // What the press will land on: the top-most UI target under the point, as this frame stands.
+  lumo::GameObject* hit = lumo::UI::RaycastTop({static_cast<float>(at.x), static_cast<float>(at.y)});
+  Json hit_path = hit ? Json(PathOf(*hit)) : Json(nullptr);
   lumo::Input::FeedPointerMove(at.x, at.y);
   lumo::Input::FeedPointerButton(0, lumo::Press::Down);
   RunFrames(1);
@@ -271,6 +366,7 @@ Json Driver::Tap(const Json& request) {
   RunFrames(1);
   Json answer = State();
   answer["at"] = {at.x, at.y};
+  answer["hit"] = hit_path;
   return answer;
 }
 

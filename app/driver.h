@@ -33,6 +33,9 @@ class Driver {
   lumo::Json WaitUntil(const lumo::Json& request);
   lumo::Json Find(const lumo::Json& request);
   lumo::Json Tree();
+  lumo::Json Texts();
+  // No transition runs and nothing above the scene takes the pointer.
+  static bool Interactive();
   lumo::Json Tap(const lumo::Json& request);
   lumo::Json Drag(const lumo::Json& request);
   lumo::Json Key(const lumo::Json& request);

@@ -197,6 +197,8 @@ using ScreenRectProbe = std::function<std::optional<std::array<double, 4>>(const
 using TextProbe = std::function<std::optional<std::string>(const GameObject& object)>;
 // True while a scene transition runs.
 using TransitionProbe = std::function<bool()>;
+// True while something above the scene (a cover, a blocking panel, an advert) takes the pointer.
+using PointerBlockProbe = std::function<bool()>;
 
 class DriverProbes {
  public:
@@ -217,6 +219,9 @@ class DriverProbes {
   // Sets the transition probe (false when none is set).
   static void SetTransitionProbe(TransitionProbe probe);
   static bool InTransition();
+  // Adds a pointer-block probe; the pointer is blocked when any probe says so.
+  static void AddPointerBlockProbe(PointerBlockProbe probe);
+  static bool PointerBlocked();
 
   // Forgets every command and probe (tests).
   static void Reset();

@@ -20,6 +20,8 @@ namespace kelo {
 namespace agent_detail {
 // "<type>: Prefab not found to path <path>".
 void WarnMissingTemplate(const std::string& type_name, std::string_view path);
+// "<type>: Prefab not found to path <path> (the template has no <type>)".
+void WarnTemplateWithoutAgent(const std::string& type_name, std::string_view path);
 // Destroys `obj` after `delay` seconds unless it is the service host ("It is impossible to destroy a
 // service container!").
 void DestroyUnlessHost(lumo::Object* obj, double delay);
@@ -40,8 +42,10 @@ class AgentObject : public lumo::Behaviour {
     // Inside a scene build Awake comes later; the new component is the agent from now on either way.
     if (!agent() && made && made->IsAlive()) agent() = made;
   }
-  // True when there is an agent; otherwise instantiates the template at `path` under the host object
-  // (true) or warns "<full type name of T>: Prefab not found to path <path>" (false).
+  // True when there is an agent; otherwise instantiates the template at `path` under the host object and
+  // answers whether that made the agent. A missing template warns "<full type name of T>: Prefab not found
+  // to path <path>"; a template without a T warns the same with " (the template has no <type>)" added, and
+  // its stray object is destroyed. Either way false.
   static bool CheckAgent(std::string_view path) {
     if (agent()) return true;
     lumo::Template t = lumo::Templates::Load(path);
@@ -49,8 +53,7 @@ class AgentObject : public lumo::Behaviour {
       agent_detail::WarnMissingTemplate(FullTypeName<T>(), path);
       return false;
     }
-    ServiceContainer::Instantiate(t);
-    return true;
+    return Adopt(ServiceContainer::Instantiate(t), path);
   }
   // The same, instantiating under the service canvas (first among its children when `add_beginning`).
   static bool CheckUIAgent(std::string_view path, bool add_beginning) {
@@ -60,8 +63,7 @@ class AgentObject : public lumo::Behaviour {
       agent_detail::WarnMissingTemplate(FullTypeName<T>(), path);
       return false;
     }
-    ServiceContainer::InstantiateUI(t, add_beginning);
-    return true;
+    return Adopt(ServiceContainer::InstantiateUI(t, add_beginning), path);
   }
   // Destroys `obj` (after `delay` seconds of game time), refusing the service host itself.
   static void Destroy(lumo::Object* obj, double delay = 0) { agent_detail::DestroyUnlessHost(obj, delay); }
@@ -89,6 +91,21 @@ class AgentObject : public lumo::Behaviour {
   virtual void AgentAwake() {}
   // Clean-up of the agent when it is destroyed.
   virtual void AgentDestroy() {}
+
+  // After instantiating a template: true when it made the agent (an inactive instance wakes later, so its
+  // T is taken as the agent now); otherwise the stray object goes and the warning is logged.
+  static bool Adopt(lumo::GameObject* made, std::string_view path) {
+    if (agent()) return true;
+    if (made) {
+      if (T* found = made->GetComponentInChildren<T>(lumo::Inactive::Include)) {
+        agent() = found;
+        return true;
+      }
+      lumo::DestroyImmediate(made);
+    }
+    agent_detail::WarnTemplateWithoutAgent(FullTypeName<T>(), path);
+    return false;
+  }
 
   // The class-level slot of T's agent.
   static lumo::Ref<T>& agent() {

@@ -298,6 +298,7 @@ lumo::Json KeloSettingsData::ToJson() const {
   j["apple_campaign_url"] = apple_campaign_url;
   j["dynamic_link_url"] = dynamic_link_url;
   j["covered_wait_time_limit"] = covered_wait_time_limit;
+  j["fullscreen_ad_wait_limit"] = fullscreen_ad_wait_limit;
   j["text_download_connect_timeout"] = text_download_connect_timeout;
   j["text_download_max_bytes"] = text_download_max_bytes;
   return j;
@@ -397,6 +398,7 @@ KeloSettingsData KeloSettingsData::FromJson(const lumo::Json& json, std::string_
   str("apple_campaign_url", d.apple_campaign_url);
   str("dynamic_link_url", d.dynamic_link_url);
   real("covered_wait_time_limit", d.covered_wait_time_limit);
+  real("fullscreen_ad_wait_limit", d.fullscreen_ad_wait_limit);
   // A download limit of zero or less would refuse or never bound every download, so it keeps its default.
   r.Field("text_download_connect_timeout", [&](const lumo::Json& j) {
     if (!j.is_number() || !(j.get<double>() > 0)) return false;

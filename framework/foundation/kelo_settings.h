@@ -187,6 +187,8 @@ struct KeloSettingsData {
   std::string dynamic_link_url = "https://kelo-games.example/link";
   // Seconds of real time any wait behind a covered screen may take before it is abandoned.
   float covered_wait_time_limit = 10.0f;
+  // Seconds of real time a scene change waits at most for a full-screen ad that says it is on screen.
+  float fullscreen_ad_wait_limit = 120.0f;
   // Limits of a text-table download: seconds to reach the server, and the body cap in bytes (a table is
   // far smaller; a longer body is refused). Both must be positive; the whole transfer is bounded by
   // covered_wait_time_limit.

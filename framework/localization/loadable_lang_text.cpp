@@ -1,5 +1,6 @@
 #include "framework/localization/loadable_lang_text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -112,7 +113,8 @@ LangTextDownloadLimits LoadableLangText::Limits() {
   const KeloSettingsData& s = KeloSettings::settings();
   LangTextDownloadLimits limits;
   limits.connect_timeout = s.text_download_connect_timeout;
-  limits.total_timeout = s.covered_wait_time_limit;
+  double limit = s.covered_wait_time_limit;
+  limits.total_timeout = limit > 0 ? limit - std::min(1.0, limit / 4) : limit;
   limits.max_bytes = s.text_download_max_bytes;
   return limits;
 }
@@ -173,7 +175,18 @@ void LoadableLangText::WriteCache(std::string_view text) const {
     LogFailure("LoadableLangText: Write cache error:", written.error);
 }
 
+void LoadableLangText::Dispose() {
+  bool report = !finished_ && onDone_;
+  LoadableObject::Dispose();
+  if (!report) return;
+  KeloDebugExtensions::Warning(KeloDebug::Localization, "LoadableLangText: the load of " + identifier() +
+                                                            " was abandoned before it finished");
+  Finish(std::nullopt, false);
+}
+
 void LoadableLangText::Finish(std::optional<LocalizationText> table, bool successfully) {
+  if (finished_) return;  // abandoned earlier: the late answer is not wanted any more
+  finished_ = true;
   if (table) table->loaded_lang = static_cast<std::int32_t>(targetLang_);
   result_ = table;
   if (!onDone_) return;
@@ -234,10 +247,25 @@ lumo::Routine LoadableLangText::Load(std::shared_ptr<LoadableLangText> self) {
       },
       // The worker only fills the mailbox, so its completion can run right there.
       [](std::function<void()> job) { job(); });
-  while (!mailbox->done.load()) co_await lumo::NextFrame{};
+  // The transfer's own clock is the wall clock; this one is the engine's real time, the clock of every
+  // covered wait, so a headless run gives up after the same simulated seconds as its scene loader.
+  const double started = lumo::Time::realtimeSinceStartup();
+  bool timed_out = false;
+  while (!mailbox->done.load()) {
+    if (limits.total_timeout > 0 && lumo::Time::realtimeSinceStartup() - started >= limits.total_timeout) {
+      timed_out = true;
+      guard.pending.Cancel();
+      break;
+    }
+    co_await lumo::NextFrame{};
+  }
 
   lumo::HttpResult result;
-  {
+  if (timed_out) {
+    result.ok = false;
+    result.error_kind = lumo::HttpError::Timeout;
+    result.error = "no answer within " + lumo::FormatNumber(limits.total_timeout) + " seconds";
+  } else {
     std::lock_guard<std::mutex> lock(mailbox->mutex);
     result = std::move(mailbox->result);
   }

@@ -39,7 +39,9 @@ namespace kelo {
 
 // Limits of a text download, as the project settings give them: the connect time and the body cap are
 // their own fields (text_download_connect_timeout, text_download_max_bytes); the whole transfer shares
-// covered_wait_time_limit, the wait any covered screen may take.
+// covered_wait_time_limit, the wait any covered screen may take, less a margin (a quarter of it, at most one
+// second), so the download gives up and reports before the scene loader's runner abandons it. The total
+// limit counts real time as the engine reports it (simulated headless), the same clock as the runner's.
 struct LangTextDownloadLimits {
   double connect_timeout = 5.0;        // seconds to reach the server
   double total_timeout = 10.0;         // seconds for the whole transfer, connection included
@@ -64,6 +66,9 @@ class LoadableLangText final : public LoadableObject {
 
   // A sawtooth from 0 to 1 once per second of real time: a text table reports no byte progress.
   float progress() const override;
+  // Abandons the load (the scene loader's runner does so at its time limit): a load that has not reported
+  // yet reports failure now, so the manager falls back; a later answer of the transfer is dropped.
+  void Dispose() override;
 
   TextFormat format() const { return format_; }
   Language targetLang() const { return targetLang_; }
@@ -105,6 +110,7 @@ class LoadableLangText final : public LoadableObject {
   Language targetLang_ = Language::None;
   Callback onDone_;
   std::optional<LocalizationText> result_;
+  bool finished_ = false;  // the callback has been told (once)
 };
 
 }  // namespace kelo

@@ -1,7 +1,10 @@
 // The seam between scene changes and full-screen ads: whether an ad covers the screen, and who hears when
 // that changes. The ads subsystem reports through SetFullscreenAdVisible; until it exists nothing does, so
-// transitions never wait for an ad. Every ad the ads service starts must later report that it is gone,
-// or the transition that waits for it keeps the screen covered.
+// transitions never wait for an ad. Every ad the ads service starts must later report that it is gone; a
+// transition that waits for one does not count on it: an ad on screen is waited for at most the settings'
+// fullscreen_ad_wait_limit, and when the app comes back into focus (the player left the ad's page) and no
+// close arrives within close_after_focus seconds, the ad counts as closed once (SetFullscreenAdVisible(false)
+// is called for it).
 #pragma once
 
 #include <functional>
@@ -13,6 +16,9 @@ namespace kelo {
 class AdsInterop {
  public:
   using Handler = std::function<void(bool visible)>;
+
+  // Seconds after the app's return to focus within which an ad on screen must report its close.
+  static constexpr double close_after_focus = 3.0;
 
   // True while a full-screen ad is on screen.
   static bool IsFullscreenAdVisible() { return visible_; }

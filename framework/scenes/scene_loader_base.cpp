@@ -7,6 +7,7 @@
 #include "framework/foundation/awake_static.h"
 #include "framework/foundation/catched_exception.h"
 #include "framework/foundation/key_listener.h"
+#include "framework/scenes/scene_faults.h"
 #include "framework/scenes/service_message.h"
 #include "framework/scenes/transition_handler.h"
 #include "platform/text.h"
@@ -99,7 +100,8 @@ SceneLoaderBase::Transition SceneLoaderBase::ApplyTransition(Transition handler)
   auto& s = State();
   if (s.transition_handler) {
     scene_services::Error("There is still a transition to the scene, so the next transition is impossible!");
-    return s.transition_handler;
+    // Not the running transition: settings chained onto the answer must not reach it.
+    return std::make_shared<RefusedTransition>(handler ? handler->target_scene() : std::string());
   }
   if (handler && handler->IsValid()) {
     ListenKeysOnlyOutsideTransitions();
@@ -491,6 +493,7 @@ void SceneLoaderBase::SwithToFirstScene() { SwitchToScene(first_scene(), -1); }
 
 void SceneLoaderBase::ResetForTests() {
   State() = LoaderState{};
+  SceneFaults::ResetForTests();
   screenObscured().Clear();
 }
 

@@ -8,8 +8,8 @@
 //   4. Start-up             - the hand-over from the boot scene to the first scene.
 //
 // At most one transition runs at a time: it is set by ApplyTransition and cleared when it starts its
-// fade-out (CompleteTransition) or is stopped. While it runs, every further request is refused and answered
-// with the running transition, so a caller that chains settings onto the answer configures that one.
+// fade-out (CompleteTransition) or is stopped. While it runs, every further request is refused (logged) and
+// answered with an inert RefusedTransition, so a caller that chains settings onto the answer changes nothing.
 // Everything here is class-level state of the main thread; ResetForTests returns it to the start.
 #pragma once
 
@@ -51,8 +51,9 @@ class SceneLoaderBase {
 
   using Transition = std::shared_ptr<TransitionHandler>;
 
-  // Starting transitions. Each answers the transition in charge afterwards (none when the new one was
-  // invalid); it starts at the next run of the next-update queue, so the caller may configure it first.
+  // Starting transitions. Each answers the new transition (none when it was invalid, an inert
+  // RefusedTransition when another one runs); it starts at the next run of the next-update queue, so the
+  // caller may configure it first.
   // A duration below 0 means the settings' transition_duration.
   // A default transition to the scene.
   static Transition SwitchToScene(const std::string& target_scene, double fade_duration = -1);
@@ -71,7 +72,8 @@ class SceneLoaderBase {
   // A simulated change that runs the offer check under `name` (an offer scene may show on top).
   static Transition SimulateTransition(const std::string& name, std::function<void()> on_screen_obscured,
                                        double override_duration = -1);
-  // Accepts `handler` unless a transition runs (then that one is answered and `handler` never starts).
+  // Accepts `handler` unless a transition runs (then an inert RefusedTransition is answered and `handler`
+  // never starts).
   static Transition ApplyTransition(Transition handler);
 
   // Transition state and queries.

@@ -24,6 +24,7 @@ double TransitionDuration() { return KeloSettings::settings().transition_duratio
 std::string FirstSceneName() { return KeloSettings::settings().first_scene_name; }
 TransitionMethod SettingsTransitionMethod() { return KeloSettings::settings().transition_method; }
 double LoadableTimeLimit() { return KeloSettings::settings().covered_wait_time_limit; }
+double FullscreenAdWaitLimit() { return KeloSettings::settings().fullscreen_ad_wait_limit; }
 
 lumo::RoutineHandle StartPersistent(std::shared_ptr<lumo::Enumerator> routine) {
   return CoroutineHandler::Start(std::move(routine), RunOn::Persistent);

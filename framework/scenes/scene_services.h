@@ -42,6 +42,9 @@ TransitionMethod SettingsTransitionMethod();
 // Seconds of real time a single loadable may take behind the covered screen before it is skipped
 // (covered_wait_time_limit: every wait behind a covered screen has that limit).
 double LoadableTimeLimit();
+// Seconds of real time a transition waits at most for a full-screen ad that is on screen
+// (fullscreen_ad_wait_limit).
+double FullscreenAdWaitLimit();
 
 // The persistent routine runner (the CoroutineHandler agent on the service host; survives scene changes).
 lumo::RoutineHandle StartPersistent(std::shared_ptr<lumo::Enumerator> routine);

@@ -3,15 +3,30 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "framework/foundation/service_container.h"
 #include "framework/interface/ui_kit.h"
+#include "framework/scenes/scene_faults.h"
 #include "framework/scenes/scene_services.h"
 
 namespace kelo {
 namespace {
 
 std::shared_ptr<ServiceFade::FadeJob> g_job;
+
+// Calls a fade's callback where a fade ends: a failure is logged and the fade is still over, so whatever
+// runs next (the next fade, the next transition) finds the cover in order.
+void CallFadeCallback(const std::function<void()>& callback) {
+  if (!callback) return;
+  try {
+    callback();
+    if (SceneFaults::Take(SceneFault::FadeCallbackThrows))
+      throw std::runtime_error("injected fault: the fade callback fails");
+  } catch (...) {
+    scene_services::LogException("Service Fade Callback", std::current_exception());
+  }
+}
 
 bool IsClearColor(lumo::Color c) { return c.r * c.r + c.g * c.g + c.b * c.b + c.a * c.a < 1e-10f; }
 
@@ -47,13 +62,9 @@ void ServiceFade::AgentAwake() {
 
 ServiceFade* ServiceFade::Available() {
   if (ServiceFade* view = Instance()) return view;
+  // A missing template, or one without the component, gives no cover (warned by the agent check).
   if (!CheckUIAgent(prefab_path, true)) return nullptr;
-  if (ServiceFade* view = Instance()) return view;
-  // A template without the component still makes a cover: the component is what the code needs. The new
-  // object is the canvas's first child.
-  lumo::RectTransform* canvas = ServiceContainer::canvas();
-  if (canvas->childCount() == 0) return nullptr;
-  return canvas->GetChild(0)->gameObject()->AddComponent<ServiceFade>();
+  return Instance();
 }
 
 lumo::RoutineHandle ServiceFade::FadeScreen(float target_alpha, double duration, std::function<void()> callback) {
@@ -94,7 +105,7 @@ lumo::RoutineHandle ServiceFade::FadeAction(float target_alpha, double duration,
     gameObject()->SetActive(false);
     CallEventBecameFullyVisible();
   }
-  if (callback) callback();
+  CallFadeCallback(callback);
   return {};
 }
 
@@ -167,13 +178,7 @@ void ServiceFade::FinishJob() {
   job->job_ = {};
   std::function<void()> callback = std::move(job->callback_);
   job->callback_ = nullptr;
-  if (callback) {
-    try {
-      callback();
-    } catch (...) {
-      scene_services::LogException("Service Fade Callback", std::current_exception());
-    }
-  }
+  CallFadeCallback(callback);
 }
 
 float ServiceFade::CurrentAlpha() {
@@ -219,7 +224,7 @@ bool ServiceFade::FadeJob::MoveNext() {
   }
   std::function<void()> callback = std::move(callback_);
   callback_ = nullptr;
-  if (callback) callback();
+  CallFadeCallback(callback);
   return false;
 }
 

@@ -9,7 +9,9 @@
 //   4. The FadeScreen look   - the template the framework registers.
 //
 // At most one fade runs; a new fade interrupts it (logged), calls its callback at once and starts from the
-// alpha where it stopped. Fades count real time. Without the template there is no cover, but receivers and
+// alpha where it stopped. A callback that fails (at the normal end, on the zero-length path or on
+// interruption) is logged with the prefix "Service Fade Callback" and the fade is over all the same. Fades
+// count real time. Without the template there is no cover, but receivers and
 // callbacks are still served at once, so transitions go on without a visible fade.
 #pragma once
 

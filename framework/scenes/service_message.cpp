@@ -18,15 +18,11 @@ lumo::TextAnchor ToTextAnchor(int anchor) { return static_cast<lumo::TextAnchor>
 ServiceMessage* Agent() {
   if (ServiceMessage* agent = ServiceMessage::Instance()) return agent;
   if (!ServiceMessage::CheckUIAgent(ServiceMessage::prefab_path, false)) {
-    // Without its template the message is a silent no-op, never an error for the caller.
+    // Without a usable template the message is a silent no-op, never an error for the caller.
     lumo::GameObject* inert = lumo::GameObject::CreateUI("ServiceMessage", scene_services::ServiceCanvas());
     return inert->AddComponent<ServiceMessage>();
   }
-  if (ServiceMessage* agent = ServiceMessage::Instance()) return agent;
-  // A template without the component: the new object, the canvas's last child, gets one.
-  lumo::RectTransform* canvas = ServiceContainer::canvas();
-  if (canvas->childCount() == 0) return nullptr;
-  return canvas->GetChild(canvas->childCount() - 1)->gameObject()->AddComponent<ServiceMessage>();
+  return ServiceMessage::Instance();
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <exception>
 
 #include "framework/scenes/ads_interop.h"
+#include "framework/scenes/scene_faults.h"
 #include "framework/scenes/scene_loader_base.h"
 #include "framework/scenes/scene_services.h"
 #include "framework/scenes/service_fade.h"
 #include "framework/scenes/warning_panel.h"
+#include "platform/app.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 
@@ -49,41 +51,53 @@ TransitionHandler::TransitionHandler(std::string target_scene, double duration)
 TransitionHandler::~TransitionHandler() { UnsubscribeAds(); }
 
 TransitionHandler& TransitionHandler::VisibleLoading(bool visible) {
+  if (inert_) return *this;
   visible_loading_ui_ = visible;
   return *this;
 }
 TransitionHandler& TransitionHandler::HandleILoadable(bool handle) {
+  if (inert_) return *this;
   handle_loadables_ = handle;
   return *this;
 }
 TransitionHandler& TransitionHandler::FadeColor(lumo::Color color) {
+  if (inert_) return *this;
   fade_color_ = color;
   return *this;
 }
 TransitionHandler& TransitionHandler::AnimationDuration(double seconds) {
+  if (inert_) return *this;
   animation_duration_ = seconds;
   return *this;
 }
 TransitionHandler& TransitionHandler::FadeInDuration(double seconds) {
+  if (inert_) return *this;
   fade_in_duration_ = Resolve(seconds);
   return *this;
 }
 TransitionHandler& TransitionHandler::FadeOutDuration(double seconds) {
+  if (inert_) return *this;
   fade_out_duration_ = Resolve(seconds);
   return *this;
 }
 TransitionHandler& TransitionHandler::AllowScreenObscuredEvent(bool allow) {
+  if (inert_) return *this;
   allow_screen_obscured_event_ = allow;
   scene_services::Log("Set Wait of allowance to complete transition");
   return *this;
 }
 TransitionHandler& TransitionHandler::AllowSceneActivation(bool allow) {
+  if (inert_) return *this;
   scene_services::Log(std::string("Allow scene activation state changed to ") + (allow ? "True" : "False"));
   allow_done_transition_ = allow;
   return *this;
 }
 
 bool TransitionHandler::IsValid() {
+  if (inert_) {
+    scene_services::Error("A refused transition cannot be started; request a new one.");
+    return false;
+  }
   if (target_scene_.empty() || target_scene_ == SceneLoaderBase::none_scene) {
     scene_services::Error("Switch to Null scene is impossible!");
     return false;
@@ -108,10 +122,11 @@ void TransitionHandler::NextFrameInit() {
 }
 
 void TransitionHandler::ScreenObscured() {
-  if (allow_screen_obscured_event_) SceneLoaderBase::ScreenObscured();
+  if (allow_screen_obscured_event_ && !inert_) SceneLoaderBase::ScreenObscured();
 }
 
 OfferReply TransitionHandler::CheckAllOffers(const std::string& current_scene) {
+  if (inert_) return OfferReply::Skipped;
   OfferReply reply = SceneLoaderBase::CheckAllOffers(current_scene, target_scene_);
   if (reply == OfferReply::ShowWithAds) {
     SubscribeAds();
@@ -127,29 +142,50 @@ void TransitionHandler::SubscribeAds() {
   ads_subscription_ = AdsInterop::SubscribeFullscreenVisibility([weak](bool visible) {
     if (auto self = weak.lock()) self->ContinueLoadAfterAdsOfferDone(visible);
   });
-  // The visibility report only comes for an ad that appeared; one that never does (nothing to show, the
-  // network failed) would keep the screen covered for ever.
-  double limit = scene_services::LoadableTimeLimit();
-  if (limit > 0) scene_services::StartPersistent(WatchAdWait(weak, limit));
+  scene_services::StartPersistent(WatchAdWait(weak));
 }
 
-lumo::Routine TransitionHandler::WatchAdWait(std::weak_ptr<TransitionHandler> weak, double limit) {
-  double since = lumo::Time::realtimeSinceStartup();
+// The visibility report only comes for an ad that appeared and closed; one that never appears (nothing to
+// show, the network failed) or never reports its close would keep the screen covered for ever. So: no ad
+// on screen for the covered-wait limit, the transition goes on; an ad on screen is waited for at most the
+// ad limit in all, and once the app is back in focus a close must come within a few seconds.
+lumo::Routine TransitionHandler::WatchAdWait(std::weak_ptr<TransitionHandler> weak) {
+  const double started = lumo::Time::realtimeSinceStartup();
+  double unseen_since = started;
+  bool was_focused = lumo::Application::IsFocused();
+  double regained = -1;  // real time the app came back while the ad was on screen
   while (true) {
     co_await lumo::NextFrame{};
     auto self = weak.lock();
     if (!self || !self->ads_subscription_) co_return;  // the ad ended, or the transition is gone
-    double now = lumo::Time::realtimeSinceStartup();
-    if (AdsInterop::IsFullscreenAdVisible()) {
-      since = now;  // an ad on screen is waited for however long it runs
+    const double now = lumo::Time::realtimeSinceStartup();
+    const bool visible = AdsInterop::IsFullscreenAdVisible();
+    const bool focused = lumo::Application::IsFocused();
+    if (focused && !was_focused && visible && regained < 0) regained = now;
+    was_focused = focused;
+    if (!visible) {
+      double limit = scene_services::LoadableTimeLimit();
+      if (limit > 0 && now - unseen_since >= limit) {
+        scene_services::Error("No full-screen ad appeared within " + lumo::FormatNumber(limit) +
+                              " seconds; the transition goes on.");
+        self->ContinueLoadAfterAdsOfferDone(false);
+        co_return;
+      }
       continue;
     }
-    if (now - since >= limit) {
-      scene_services::Error("No full-screen ad appeared within " + lumo::FormatNumber(limit) +
-                            " seconds; the transition goes on.");
-      self->ContinueLoadAfterAdsOfferDone(false);
-      co_return;
-    }
+    unseen_since = now;
+    std::string why;
+    double cap = scene_services::FullscreenAdWaitLimit();
+    if (cap > 0 && now - started >= cap)
+      why = "The full-screen ad is still on screen after " + lumo::FormatNumber(cap) + " seconds";
+    else if (regained >= 0 && now - regained >= AdsInterop::close_after_focus)
+      why = "The full-screen ad did not close within " + lumo::FormatNumber(AdsInterop::close_after_focus) +
+            " seconds of the app's return";
+    if (why.empty()) continue;
+    scene_services::Warning(why + "; it counts as closed.");
+    AdsInterop::SetFullscreenAdVisible(false);  // tells this transition and everyone else
+    if (self->ads_subscription_) self->ContinueLoadAfterAdsOfferDone(false);
+    co_return;
   }
 }
 
@@ -166,6 +202,7 @@ void TransitionHandler::ContinueLoadAfterAdsOfferDone(bool adsVisible) {
 }
 
 void TransitionHandler::ContinueLoad() {
+  if (inert_) return;
   if (completed_) {
     scene_services::Log("The call to continue loading was ignored since the transition is already completed.");
     return;
@@ -186,7 +223,7 @@ void TransitionHandler::CompleteOffer(ISceneOffer*) {}
 void TransitionHandler::Complete() {
   // Once only: a second call (a stopped transition's late routine or callback) would uncover the screen
   // of the next transition and free its loader.
-  if (completed_) return;
+  if (completed_ || inert_) return;  // a refused request's answer must not uncover the running transition
   completed_ = true;
   UnsubscribeAds();
   lumo::EventSystem::CreateIfMissing();
@@ -216,18 +253,26 @@ void TransitionHandler::Fade(float alpha, double duration, std::function<void()>
 
 std::shared_ptr<lumo::AsyncOperation> TransitionHandler::StartTargetLoad() {
   scene_services::Log("Load target scene: " + target_scene_);
+  const bool missing = SceneFaults::Take(SceneFault::SceneMissing);  // an injected fault: nothing loads
+  auto can_load = [missing](const std::string& scene) { return !missing && lumo::SceneManager::CanLoad(scene); };
   std::shared_ptr<lumo::AsyncOperation> op;
-  if (lumo::SceneManager::CanLoad(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
+  if (can_load(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
   std::string first = scene_services::FirstSceneName();
   if (!op && target_scene_ != first) {
     target_scene_ = first;
-    if (lumo::SceneManager::CanLoad(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
+    if (can_load(target_scene_)) op = lumo::SceneManager::LoadSceneAsync(target_scene_);
   }
   if (!op) {
     scene_services::Error("First scene " + target_scene_ + " are not found.");
-    WarningPanel::ShowNoConnection(true);
+    WarningPanel::ShowWarningTryLater(true);
   }
   return op;
+}
+
+void TransitionHandler::GiveUpLoading() {
+  // Nothing to go to: the old scene stays, the cover goes and the loader takes the next request.
+  scene_services::Warning("No scene could be loaded; the transition stops and the current scene stays.");
+  Complete();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -260,7 +305,10 @@ lumo::Routine TransitionHandlerMain::Load(std::shared_ptr<TransitionHandlerMain>
   if (self->handle_loadables_) co_yield SceneLoaderBase::LoadResourcesAction();
 
   auto op = self->StartTargetLoad();
-  if (!op) co_return;  // the screen stays covered with the no-connection warning above it
+  if (!op) {
+    self->GiveUpLoading();
+    co_return;
+  }
   self->operation_ = op;
   op->allowSceneActivation = self->allow_done_transition_;
   if (AnimationPending(self->animation_duration_, start)) co_yield AnimationRemainder(self->animation_duration_, start);
@@ -323,7 +371,15 @@ lumo::Routine TransitionViaEmpty::Load(std::shared_ptr<TransitionViaEmpty> self)
   if (self->handle_loadables_) co_yield SceneLoaderBase::LoadResourcesAction();
 
   auto op = self->StartTargetLoad();
-  if (!op) co_return;
+  if (!op) {
+    // The scene left was unloaded on the way in: go back to it rather than stay in the empty scene.
+    if (lumo::SceneManager::CanLoad(self->current_scene_)) {
+      auto back = lumo::SceneManager::LoadSceneAsync(self->current_scene_);
+      while (back && !back->isDone()) co_yield lumo::NextFrame{};
+    }
+    self->GiveUpLoading();
+    co_return;
+  }
   self->operation_ = op;
   op->allowSceneActivation = self->allow_done_transition_;
   if (AnimationPending(self->animation_duration_, start)) co_yield AnimationRemainder(self->animation_duration_, start);
@@ -482,5 +538,11 @@ lumo::Routine SimulationTransitionOffersHandler::Load(std::shared_ptr<Simulation
   scene_services::Log("Simulation call Screen Changed event");
   CallLogged(self->screen_changed_, "On Screen Changed");
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// RefusedTransition
+// ---------------------------------------------------------------------------------------------------------
+
+lumo::Routine RefusedTransition::LoadAction() { co_return; }
 
 }  // namespace kelo

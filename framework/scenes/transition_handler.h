@@ -6,6 +6,7 @@
 //   3. TransitionViaEmpty                 - through an empty scene (the old one is unloaded first).
 //   4. SimulationTransitionHandler        - fade, optional ad and loadables without a scene change.
 //   5. SimulationTransitionOffersHandler  - a simulated change whose offer check may show an offer scene.
+//   6. RefusedTransition                  - the inert answer to a request refused while another runs.
 //
 // Life of a transition: created (loadState 0) -> accepted by SceneLoaderBase::ApplyTransition, start queued
 // on the next-update queue (1) -> started, fading in (2) -> screen obscured, offers asked -> loading routine
@@ -88,6 +89,9 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
   virtual void Complete();
   // True once Complete ran (the transition finished or was stopped).
   bool completed() const { return completed_; }
+  // True for the answer to a refused request (RefusedTransition): its setters change nothing and it never
+  // starts.
+  bool refused() const { return inert_; }
   // Stops the running transition: the screen is uncovered at once and the loader is free.
   static void Stop();
 
@@ -110,12 +114,17 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
   // The loading routine, started by ContinueLoad.
   virtual lumo::Routine LoadAction() = 0;
   // Starts the asynchronous load of the target as the only scene, falling back to the first scene; none
-  // (logged, with the no-connection warning shown above the fade) when neither is in the build.
+  // (logged, with the try-later message shown above the fade) when neither can be loaded.
   std::shared_ptr<lumo::AsyncOperation> StartTargetLoad();
+  // When no scene can be loaded: logged, the transition completes where it is (the cover goes, the loader
+  // is free, the current scene stays), so a later switch works.
+  void GiveUpLoading();
   // Fades with this transition's colour; `callback` may be empty.
   void Fade(float alpha, double duration, std::function<void()> callback);
-  // Continues loading once the full-screen ad is gone (ContinueLoadAfterAdsOfferDone), or once no ad has
-  // been on screen for the settings' covered-wait limit.
+  // Continues loading once the full-screen ad is gone (ContinueLoadAfterAdsOfferDone), once no ad has
+  // been on screen for the settings' covered-wait limit, or once an ad on screen counts as closed: after
+  // the settings' fullscreen_ad_wait_limit in all, or when no close came within
+  // AdsInterop::close_after_focus seconds of the app's return to focus.
   void SubscribeAds();
   // This transition as a shared handle (kept by its callbacks and routines).
   template <class T>
@@ -134,10 +143,11 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
   std::uint8_t loadState_ = loadStateAwake;
   bool allow_done_transition_ = true;
   lumo::RoutineHandle loadAction_;
+  bool inert_ = false;  // a refused request's answer: every setter is a no-op
 
  private:
   void UnsubscribeAds();
-  static lumo::Routine WatchAdWait(std::weak_ptr<TransitionHandler> weak, double limit);
+  static lumo::Routine WatchAdWait(std::weak_ptr<TransitionHandler> weak);
   bool load_ran_ = false;   // the loading routine was started once: the transition cannot be reused
   bool completed_ = false;  // Complete ran: late fade callbacks, ad reports and offers are ignored
   int ads_subscription_ = 0;
@@ -233,6 +243,25 @@ class SimulationTransitionOffersHandler : public TransitionHandler {
   static lumo::Routine Load(std::shared_ptr<SimulationTransitionOffersHandler> self);
   std::function<void()> screen_changed_;
   std::string transition_name_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 6. RefusedTransition
+// ---------------------------------------------------------------------------------------------------------
+
+// What SceneLoaderBase::ApplyTransition answers while another transition runs: an inert stand-in for the
+// refused request. A caller that chains settings onto it (AllowSceneActivation(false), durations, colours)
+// changes nothing, so it can never hold or reconfigure the transition that runs.
+class RefusedTransition final : public TransitionHandler {
+ public:
+  explicit RefusedTransition(std::string target_scene) : TransitionHandler(std::move(target_scene), 0) {
+    inert_ = true;
+  }
+  std::string_view TypeName() const override { return "RefusedTransition"; }
+
+ protected:
+  void PrepareTransition() override {}
+  lumo::Routine LoadAction() override;
 };
 
 // Calls `fn`; a failure is logged with the SceneLoader tag as an exception with `message`.

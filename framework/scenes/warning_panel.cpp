@@ -27,19 +27,52 @@ WarningPanel* WarningPanel::Current() { return Instance(); }
 
 WarningPanel* WarningPanel::ShowNoConnection(bool layer_above_fade, bool) {
   bool russian = scene_services::LanguageIsRussian();
-  std::string message = russian ? "Нет подключения к интернету" : "No internet connection";
+  return Show(russian ? "Нет подключения к интернету" : "No internet connection", layer_above_fade);
+}
+
+WarningPanel* WarningPanel::ShowWarningTryLater(bool layer_above_fade, bool, double close_after) {
+  if (WarningPanel* shown = Instance(); shown && !shown->disposed_) return shown;
+  bool russian = scene_services::LanguageIsRussian();
+  WarningPanel* panel = Show(russian ? "Ой, что-то сломалось. Пожалуйста, повторите попытку позже."
+                                     : "Oh, something broken. Please try again later.",
+                             layer_above_fade);
+  if (!panel) return nullptr;
+  panel->close_on_tap_ = true;
+  panel->HideMessage(close_after);
+  return panel;
+}
+
+void WarningPanel::HideMessage() {
+  if (disposed_) return;
+  disposed_ = true;
+  if (agent().get() == this) agent().Reset();
+  lumo::Destroy(gameObject());
+}
+
+void WarningPanel::HideMessage(double delay) { close_delay_ = delay; }
+
+void WarningPanel::Update() {
+  if (close_delay_ <= -10) return;
+  if (close_delay_ < 0) {
+    close_delay_ = -20;
+    HideMessage();
+    return;
+  }
+  close_delay_ -= lumo::Time::unscaledDeltaTime();
+}
+
+void WarningPanel::OnPointerClick(lumo::PointerEventData&) {
+  if (close_on_tap_) HideMessage();
+}
+
+WarningPanel* WarningPanel::Show(const std::string& message, bool layer_above_fade) {
   // A new panel each time: the one shown before stays on screen but is no longer the agent.
   agent().Reset();
   const bool add_beginning = !layer_above_fade;
   lumo::GameObject* object = nullptr;
   lumo::RectTransform* canvas = ServiceContainer::canvas();
   if (CheckUIAgent(prefab_path, add_beginning)) {
-    if (WarningPanel* made = Instance()) {
-      object = made->gameObject();
-    } else if (canvas->childCount() > 0) {
-      // A template without the component: the new object sits where it was placed.
-      object = canvas->GetChild(add_beginning ? 0 : canvas->childCount() - 1)->gameObject();
-    }
+    if (WarningPanel* made = Instance()) object = made->gameObject();
   } else {
     object = lumo::GameObject::CreateUI("WarningPanel", canvas->gameObject());
     BuildPlainPanel(*object, message);

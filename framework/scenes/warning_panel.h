@@ -1,5 +1,5 @@
-// The warning panel's first form: the no-connection message a scene change shows above the fade when the
-// first scene cannot be loaded. The dialogue toolkit grows it into the full message box.
+// The warning panel's first form: the standard messages a scene change can show (no connection, something
+// broke, try later). The dialogue toolkit grows it into the full message box.
 #pragma once
 
 #include <string>
@@ -7,13 +7,17 @@
 
 #include "framework/foundation/agent_object.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace kelo {
 
 // An agent (AgentObject) that always points at the panel shown last: each Show forgets the previous panel
 // (it stays on screen) and makes a new one from the template under the service canvas. A panel placed by
 // hand while one is shown destroys itself.
-class WarningPanel final : public AgentObject<WarningPanel> {
+//
+// A panel that may close (the try-later message) closes on a tap anywhere on it and by itself after a few
+// seconds of real time, so it never stands between a child and a working scene for good.
+class WarningPanel final : public AgentObject<WarningPanel>, public lumo::IPointerClickHandler {
  public:
   // Resource path of the panel's template; without it (the missing-template warning is logged) a plain
   // built-in panel is shown.
@@ -24,14 +28,30 @@ class WarningPanel final : public AgentObject<WarningPanel> {
   // Shows the no-connection message; above the fade (last among the service views) when asked, else
   // beneath every service view (first among them).
   static WarningPanel* ShowNoConnection(bool layer_above_fade = true, bool isOrderedView = true);
+  // Shows "Oh, something broken. Please try again later." (Russian text for a Russian device); it closes on
+  // a tap and after `close_after` seconds of real time. If a panel is shown already, that one is answered.
+  static WarningPanel* ShowWarningTryLater(bool layer_above_fade = true, bool isOrderedView = true,
+                                           double close_after = 4.0);
   // The panel shown last, or none.
   static WarningPanel* Current();
 
   // The panel's message text.
   const std::string& message() const { return message_; }
 
+  // Closes this panel now (destroyed at the end of the frame); a second call does nothing.
+  void HideMessage();
+  // Closes this panel after `delay` seconds of real time.
+  void HideMessage(double delay);
+
+  void Update() override;
+  void OnPointerClick(lumo::PointerEventData& data) override;
+
  private:
+  static WarningPanel* Show(const std::string& message, bool layer_above_fade);
   std::string message_;
+  bool close_on_tap_ = false;
+  bool disposed_ = false;
+  double close_delay_ = -20;  // above -10: seconds of real time left before the panel closes
 };
 
 }  // namespace kelo

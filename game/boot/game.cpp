@@ -1,5 +1,6 @@
 #include "game/boot/game.h"
 
+#include "framework/devtools/fault_injection.h"
 #include "framework/foundation/kelo_boot.h"
 #include "framework/localization/init_localization.h"
 #include "framework/scenes/scene_loader_base.h"
@@ -53,6 +54,7 @@ void RegisterGame(lumo::Engine& engine) {
                    kelo::StartupGuard::Guarded, [] { kelo::SceneLoaderBase::StaticAwake(); });
   kelo::InitLocalization::Register(engine);
   lumo::DriverProbes::SetTransitionProbe([] { return kelo::SceneLoaderBase::IsLoadingLevel(); });
+  kelo::FaultInjection::RegisterDriverSupport();
 }
 
 }  // namespace game

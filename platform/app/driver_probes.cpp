@@ -13,6 +13,7 @@ struct Probes {
   std::vector<ScreenRectProbe> rects;
   std::vector<TextProbe> texts;
   TransitionProbe transition;
+  std::vector<PointerBlockProbe> blockers;
 };
 
 Probes& TheProbes() {
@@ -91,8 +92,26 @@ bool DriverProbes::InTransition() {
   return probe ? probe() : false;
 }
 
+void DriverProbes::AddPointerBlockProbe(PointerBlockProbe probe) {
+  if (!probe) return;
+  std::lock_guard lock(TheProbes().mutex);
+  TheProbes().blockers.push_back(std::move(probe));
+}
+
+bool DriverProbes::PointerBlocked() {
+  std::vector<PointerBlockProbe> blockers;
+  {
+    std::lock_guard lock(TheProbes().mutex);
+    blockers = TheProbes().blockers;
+  }
+  for (auto& probe : blockers)
+    if (probe()) return true;
+  return false;
+}
+
 void DriverProbes::Reset() {
   std::lock_guard lock(TheProbes().mutex);
+  TheProbes().blockers.clear();
   TheProbes().commands.clear();
   TheProbes().rects.clear();
   TheProbes().texts.clear();

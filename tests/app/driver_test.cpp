@@ -335,4 +335,54 @@ TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
   EXPECT_NEAR(star["screen"][1].get<double>(), 540 + 3 * 108, 0.5);
 }
 
+// Readiness and what the screen shows: a scene is active before its cover lifts, "interactive" waits for
+// that; a tap answers what it landed on; relative paths; buttons answer enabled and interactable; texts.
+TEST_F(LumoProgram, ReadinessTapHitsControlsAndTexts) {
+  std::vector<Json> a = lumo_test::DriveSession(dir_, {
+      {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 2}},                    // 0
+      {{"cmd", "wait_until"}, {"scene", "MainMenu"}},                         // 1
+      {{"cmd", "state"}},                                                     // 2: still covered
+      {{"cmd", "wait_until"}, {"interactive", true}},                         // 3
+      {{"cmd", "find"}, {"path", "Stage/PlayButton"}},                        // 4: relative
+      {{"cmd", "find"}, {"path", "Stage/Nothing"}},                           // 5
+      {{"cmd", "tap"}, {"at", {3, 3}}},                                       // 6: nothing takes it
+      {{"cmd", "tap"}, {"path", "PlayButton"}},                               // 7
+      {{"cmd", "wait_until"}, {"scene", "GameMenu"}},                         // 8
+      {{"cmd", "wait_until"}, {"interactive", true}},                         // 9
+      {{"cmd", "find"}, {"path", "house2Image"}},                             // 10: the next location, open
+      {{"cmd", "find"}, {"path", "house5Image"}},                             // 11: no such icon
+      {{"cmd", "find"}, {"path", "sad1Image"}},                               // 12: not open yet
+      {{"cmd", "tap"}, {"path", "house1Image"}},                              // 13
+      {{"cmd", "wait_until"}, {"scene", "Sample"}},                           // 14
+      {{"cmd", "wait_until"}, {"interactive", true}},                         // 15
+      {{"cmd", "texts"}},                                                     // 16
+      {{"cmd", "tree"}},                                                      // 17
+  });
+  EXPECT_EQ(a[2]["scene"], "MainMenu");
+  EXPECT_EQ(a[2]["interactive"], false) << a[2];
+  EXPECT_EQ(a[3]["ok"], true);
+  EXPECT_GT(a[3]["waited"].get<double>(), 0.3) << a[3];
+  EXPECT_EQ(a[4]["found"], true);
+  EXPECT_EQ(a[4]["name"], "PlayButton");
+  EXPECT_EQ(a[4]["enabled"], true);
+  EXPECT_EQ(a[4]["interactable"], true);
+  EXPECT_EQ(a[5]["found"], false);
+  EXPECT_EQ(a[6]["hit"], nullptr) << a[6];
+  EXPECT_EQ(a[7]["hit"], "Canvas/Stage/PlayButton") << a[7];
+  EXPECT_EQ(a[10]["enabled"], true) << a[10];
+  EXPECT_EQ(a[11]["found"], false);
+  EXPECT_EQ(a[12]["enabled"], false) << a[12];
+  EXPECT_EQ(a[13]["hit"], "Canvas/Stage/house1Image") << a[13];
+  ASSERT_EQ(a[15]["ok"], true) << a[15];
+  bool named = false;
+  for (const Json& t : a[16]["texts"])
+    if (t["text"] == "Kid room") {
+      named = true;
+      EXPECT_EQ(t["path"], "Canvas/Stage/LocationName/Text");
+      EXPECT_EQ(t["rect"].size(), 4u);
+    }
+  EXPECT_TRUE(named) << a[16];
+  EXPECT_NE(lumo::DumpJson(a[17]).find("\"interactable\":true"), std::string::npos);
+}
+
 }  // namespace

@@ -97,6 +97,19 @@ TEST_F(FoundationTest, AgentFromTemplatePathAndItsWarnings) {
   EXPECT_EQ(CountLogged("foundation_test::(anonymous namespace)::TestAgent: Prefab not found to path Missing/Agent"), 2)
       << ::testing::PrintToString(LogTexts());
 
+  // A template without the component makes no agent: the same warning with the reason, and the stray
+  // object is gone at once.
+  lumo::Templates::Register("Services/Empty", lumo::Template("EmptyView", [](lumo::GameObject& root) {
+                              root.AddRectTransform();
+                            }));
+  int children = ServiceContainer::canvas()->childCount();
+  EXPECT_FALSE(TestAgent::CheckUIAgent("Services/Empty", true));
+  EXPECT_FALSE(TestAgent::CheckAgent("Services/Empty"));
+  EXPECT_FALSE(TestAgent::HasAgent());
+  EXPECT_EQ(ServiceContainer::canvas()->childCount(), children);
+  EXPECT_EQ(CountLogged("TestAgent: Prefab not found to path Services/Empty (the template has no "), 2)
+      << ::testing::PrintToString(LogTexts());
+
   lumo::Templates::Register("Services/Agent", lumo::Template("AgentView", [](lumo::GameObject& root) {
                               root.AddRectTransform();
                               root.AddComponent<TestAgent>();

@@ -100,7 +100,8 @@ TEST_F(DownloadTest, FailuresReportFalseAndCacheNothing) {
   settings.text_download_max_bytes = 1000;
   ApplySettings();
   EXPECT_EQ(LoadableLangText::Limits().max_bytes, 1000u);
-  EXPECT_DOUBLE_EQ(LoadableLangText::Limits().total_timeout, 0.3f);
+  // A margin below the covered-wait limit: a quarter of it, at most a second.
+  EXPECT_NEAR(LoadableLangText::Limits().total_timeout, 0.3 * 0.75, 1e-6);
   server.Route("/big/Textgerman.json", 200, "{\"data\":[{\"key\":\"k\",\"text\":\"" + std::string(5000, 'x') + "\"}]}");
   server.Route("/junk/Textgerman.json", 200, "<html>not a table</html>");
   server.Route("/empty/Textgerman.json", 200, "{\"data\":[]}");
@@ -136,6 +137,50 @@ TEST_F(DownloadTest, AFailedDownloadFallsBackToTheMainLanguageThroughTheManager)
   EXPECT_TRUE(Logged("Text file for German not found !"));
   EXPECT_EQ(kelo::LocalizationManager::loaded_text_lang(), Language::English);
   EXPECT_EQ(kelo::LocalizationManager::GetString("Title"), "Lumo");
+}
+
+// At boot a server that never answers must not hold the covered screen: the download gives up on the
+// engine's clock before the runner's limit and reports failure, the manager falls back to the main
+// language, and the run ends well within the covered-wait limit of simulated time. A load abandoned from
+// outside (the runner's limit, a removal) reports failure too, once.
+TEST_F(DownloadTest, AStalledServerAtBootFallsBackWithinTheCoveredWaitLimit) {
+  EXPECT_NEAR(LoadableLangText::Limits().total_timeout, 1.5, 1e-6);
+  settings.localized_text_path = kelo::PathInfo(server.Base() + "/net/Text", "");
+  ApplySettings();
+  server.Route("/net/Textgerman.json", lumo_test::HeldAnswer());
+  server.Route("/net/Textenglish.json", 200, JsonTable({{"Title", "Lumo"}}));
+  lumo::SceneManager::LoadScene("InitScene");
+  kelo::LocalizationManager::Initialize(std::make_unique<kelo::LocalizationResources>(), Language::German);
+  double start = lumo::Time::realtimeSinceStartup();
+  lumo::RoutineHandle run = kelo::scene_services::StartPersistent(kelo::SceneLoaderBase::LoadResourcesAction());
+  for (int i = 0; i < 4000 && run.IsRunning(); ++i) {
+    engine.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(run.IsRunning());
+  EXPECT_LT(lumo::Time::realtimeSinceStartup() - start, 2.0 + 1.0);
+  EXPECT_TRUE(Logged("Timeout no answer within 1.5 seconds"));
+  EXPECT_FALSE(Logged("did not finish within"));
+  EXPECT_TRUE(Logged("Text file for German not found !"));
+  EXPECT_EQ(kelo::LocalizationManager::loaded_text_lang(), Language::English);
+
+  int reports = 0;
+  bool ok = true;
+  auto held = std::make_shared<LoadableLangText>(
+      kelo::PathInfo(server.Base() + "/net/Text", ""), kelo::TextFormat::JsonSingleRoot, Language::German,
+      [&](std::optional<kelo::LocalizationText>, bool successfully, Language) {
+        ++reports;
+        ok = successfully;
+      });
+  held->LoadAsync();
+  engine.RunFor(0.2);
+  EXPECT_EQ(reports, 0);
+  held->Dispose();
+  EXPECT_TRUE(held->isDone());
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(ok);
+  engine.RunFor(2.0);  // the transfer's own end comes later and is dropped
+  EXPECT_EQ(reports, 1);
 }
 
 TEST(CacheFileName, StaysInsideTheCacheFolder) {

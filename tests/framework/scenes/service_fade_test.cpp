@@ -2,6 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "framework/scenes/scene_faults.h"
 #include "scenes_fixture.h"
 
 namespace scenes_test {
@@ -110,14 +111,42 @@ TEST_F(ScenesTest, AFailingReceiverIsLoggedAndTheOthersAreStillTold) {
   ServiceFade::RemoveReceiver(&good);
 }
 
-TEST_F(ScenesTest, InterruptedCallbackFailureIsLoggedAndTheNewFadeRuns) {
-  ServiceFade::FadeScreen(1, 0.5, [] { throw std::runtime_error("callback broke"); });
-  engine.RunFor(0.1);
-  int done = 0;
-  ServiceFade::FadeScreen(0, 0.2, [&] { ++done; });
-  EXPECT_TRUE(Logged("Service Fade Callback runtime_error - callback broke"));
-  engine.RunFor(0.3);
-  EXPECT_EQ(done, 1);
+// A failing callback is logged with the fade's prefix wherever the fade ends (its normal end, the
+// zero-length path, an interruption), and the fade is over all the same: the next fade runs normally.
+TEST_F(ScenesTest, AFailingCallbackIsLoggedWhereverTheFadeEndsAndTheNextFadeRuns) {
+  auto broken = [] { throw std::runtime_error("callback broke"); };
+  struct Case {
+    const char* name;
+    std::function<void()> fade;
+  };
+  const Case cases[] = {
+      {"normal end", [&] { ServiceFade::FadeScreen(1, 0.2, broken); engine.RunFor(0.3); }},
+      {"zero length", [&] { ServiceFade::FadeScreen(1, 0, broken); }},
+      {"interrupted", [&] { ServiceFade::FadeScreen(1, 0.5, broken); engine.RunFor(0.1); ServiceFade::FinishJob(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lumo::Log::Reset();
+    c.fade();
+    EXPECT_EQ(CountLogged("Service Fade Callback runtime_error - callback broke"), 1);
+    EXPECT_EQ(ServiceFade::fadeJob(), nullptr);
+    int done = 0;
+    ServiceFade::FadeScreen(0, 0.2, [&] { ++done; });
+    engine.RunFor(0.3);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(ServiceFade::CurrentAlpha(), 0.0f);
+    EXPECT_FALSE(ServiceFade::Instance()->gameObject()->activeSelf());
+  }
+}
+
+// The injected fault fails the next callback after its own work, so a transition still goes on.
+TEST_F(ScenesTest, InjectedFadeCallbackFaultIsLoggedAndTheTransitionGoesOn) {
+  kelo::SceneFaults::Arm(kelo::SceneFault::FadeCallbackThrows);
+  kelo::SceneLoaderBase::SwitchToScene("B");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(CountLogged("Service Fade Callback runtime_error - injected fault: the fade callback fails"), 1);
+  EXPECT_EQ(Active(), "B");
+  EXPECT_FALSE(kelo::SceneFaults::Armed(kelo::SceneFault::FadeCallbackThrows));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "framework/foundation/service_container.h"
 #include "framework/scenes/service_message.h"
 #include "framework/scenes/warning_panel.h"
+#include "platform/input.h"
+#include "platform/render.h"
 #include "scenes_fixture.h"
 
 namespace scenes_test {
@@ -119,6 +121,36 @@ TEST_F(ScenesTest, ASecondServiceViewDestroysItselfAndADestroyedAgentIsMadeAgain
   EXPECT_EQ(SiblingIndex(ServiceFade::Instance()), 0);
   EXPECT_TRUE(ServiceFade::Instance()->gameObject()->activeSelf());
   EXPECT_EQ(CountLogged("Prefab not found"), 0);
+}
+
+// The try-later message never stays between a child and the scene: a tap on it closes it, and it closes
+// by itself after its time; while one is shown, asking again answers that one.
+TEST_F(ScenesTest, TryLaterMessageClosesOnATapOrByItself) {
+  lumo::EventSystem::CreateIfMissing();
+  WarningPanel* panel = WarningPanel::ShowWarningTryLater(true, true, 2.0);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->message(), "Oh, something broken. Please try again later.");
+  EXPECT_EQ(WarningPanel::ShowWarningTryLater(), panel);
+  lumo::Ref<WarningPanel> ref(panel);
+  engine.RunFor(1.5);
+  EXPECT_TRUE(ref);
+  engine.RunFor(0.6);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(WarningPanel::Current(), nullptr);
+
+  lumo::Input::Reset();
+  engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  lumo::Ref<WarningPanel> tapped(WarningPanel::ShowWarningTryLater());
+  ASSERT_TRUE(tapped);
+  engine.Step();
+  lumo::Input::FeedPointerMove(lumo::Screen::width() / 2.0, lumo::Screen::height() / 2.0);
+  lumo::Input::FeedPointerButton(0, lumo::Press::Down);
+  lumo::Input::FeedPointerButton(0, lumo::Press::Up);
+  engine.Step();
+  engine.Step();
+  engine.Step();
+  EXPECT_FALSE(tapped);
+  lumo::Input::Reset();
 }
 
 }  // namespace

@@ -86,14 +86,29 @@ TEST_F(ScenesTest, DefaultTransitionTakesTheSettingsDurationEachWay) {
   EXPECT_LT(whole, 1.0 + 12.0 / 60);
 }
 
-TEST_F(ScenesTest, SecondSwitchInTheSameFrameIsRefusedAndAnswersTheRunningOne) {
+// A refused request answers an inert stand-in: chaining onto it can neither hold nor reconfigure the
+// transition that runs, and it can never be started later.
+TEST_F(ScenesTest, SecondSwitchIsRefusedAndItsAnswerChangesNothing) {
   auto first = SceneLoaderBase::SwitchToScene("B");
   auto second = SceneLoaderBase::SwitchToScene("MainMenu");
-  EXPECT_EQ(first, second);
   EXPECT_TRUE(Logged("There is still a transition to the scene, so the next transition is impossible!"));
-  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->refused());
+  EXPECT_FALSE(first->refused());
+  second->AllowSceneActivation(false).FadeInDuration(30).FadeOutDuration(30).AnimationDuration(30);
+  second->HandleILoadable(false).VisibleLoading(false).FadeColor(lumo::Color::black()).AllowScreenObscuredEvent(false);
+  EXPECT_TRUE(first->IsSceneActivationAllowed());
+  EXPECT_DOUBLE_EQ(first->fade_in_duration(), 0.5);
+  EXPECT_EQ(CountLogged("Allow scene activation state changed to"), 0);
+  second->Complete();  // nor can it uncover the screen of the running one or free the loader
+  EXPECT_EQ(SceneLoaderBase::GetTransitionHandler(), first);
+  ASSERT_TRUE(RunUntilIdle(90));
   EXPECT_EQ(Active(), "B");
   EXPECT_EQ(CountLogged("Apply TransitionHandlerMain"), 1);
+  EXPECT_FALSE(SceneLoaderBase::ApplyTransition(second));
+  EXPECT_TRUE(Logged("A refused transition cannot be started; request a new one."));
+  EXPECT_EQ(Active(), "B");
 }
 
 TEST_F(ScenesTest, InvalidTargetsAndReuseNeverStart) {
@@ -166,18 +181,39 @@ TEST_F(ScenesTest, MissingTargetFallsBackToTheFirstScene) {
   EXPECT_EQ(Active(), "MainMenu");
 }
 
-TEST_F(ScenesTest, MissingFirstSceneKeepsTheScreenCoveredWithTheNoConnectionWarning) {
+// Neither the target nor the first scene can be loaded: the try-later message shows above the cover,
+// then the transition ends where it is (old scene, no cover, free loader), and the next switch works.
+TEST_F(ScenesTest, NoLoadableSceneShowsTryLaterAndUncoversTheOldScene) {
   EditSettings([](kelo::KeloSettingsData& d) { d.first_scene_name = "Nowhere"; });
-  SceneLoaderBase::SwitchToScene("AlsoNowhere");
-  engine.RunFor(3.0);
-  EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba First scene Nowhere are not found."));
-  EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
-  EXPECT_NEAR(ServiceFade::CurrentAlpha(), 1.0f, 1e-6);
-  ASSERT_NE(kelo::WarningPanel::Current(), nullptr);
-  // Drawn above the cover: after it among the service views.
-  lumo::Transform* panel = kelo::WarningPanel::Current()->transform();
-  EXPECT_GT(panel->GetSiblingIndex(), ServiceFade::Instance()->transform()->GetSiblingIndex());
-  EXPECT_EQ(Active(), "A");
+  for (bool via_empty : {false, true}) {
+    SCOPED_TRACE(via_empty ? "via empty" : "default");
+    lumo::Log::Reset();
+    if (via_empty)
+      SceneLoaderBase::SwitchViaEmpty("AlsoNowhere");
+    else
+      SceneLoaderBase::SwitchToScene("AlsoNowhere");
+    bool panel_above_cover = false;
+    ASSERT_TRUE(RunUntil([&] {
+      if (kelo::WarningPanel* panel = kelo::WarningPanel::Current(); panel && ServiceFade::Instance())
+        panel_above_cover |= panel->transform()->GetSiblingIndex() > ServiceFade::Instance()->transform()->GetSiblingIndex() &&
+                            ServiceFade::CurrentAlpha() > 0.9f;
+      return !SceneLoaderBase::IsLoadingLevel() && !ServiceFade::fadeJob();
+    }, 120));
+    EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba First scene Nowhere are not found."));
+    EXPECT_TRUE(panel_above_cover);
+    ASSERT_NE(kelo::WarningPanel::Current(), nullptr);
+    EXPECT_EQ(kelo::WarningPanel::Current()->message(), "Oh, something broken. Please try again later.");
+    EXPECT_EQ(ServiceFade::CurrentAlpha(), 0.0f);
+    EXPECT_EQ(Active(), "A");
+    // The message closes by itself; the next switch goes through.
+    engine.RunFor(4.5);
+    EXPECT_EQ(kelo::WarningPanel::Current(), nullptr);
+    SceneLoaderBase::SwitchToScene("B");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Active(), "B");
+    lumo::SceneManager::LoadScene("A");
+    engine.Step();
+  }
 }
 
 TEST_F(ScenesTest, MissingFadeTemplateStillCompletesTransitions) {
@@ -353,6 +389,44 @@ TEST_F(ScenesTest, AdWaitWithoutAnAdEndsAfterTheCoveredWaitLimit) {
   kelo::AdsInterop::SetFullscreenAdVisible(false);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(changed, 1);
+}
+
+// An ad that says it is on screen but never reports its close: it counts as closed at the ad limit, or
+// when the app is back in focus and no close comes within three seconds; the transition goes on.
+TEST_F(ScenesTest, AnAdOnScreenThatNeverClosesCountsAsClosed) {
+  struct Case {
+    const char* name;
+    float ad_limit;                // fullscreen_ad_wait_limit (0: none)
+    std::function<void()> before;  // what happens while the ad is on screen
+    double held;                   // seconds the transition is still waiting after `before`
+    const char* line;
+  };
+  const Case cases[] = {
+      {"ad limit", 20.0f, [] {}, 19.0, "The full-screen ad is still on screen after 20 seconds; it counts as closed."},
+      {"back in focus", 0.0f,
+       [&] {
+         lumo::Application::SetFocused(false);
+         engine.RunFor(30.0);  // away longer than the ad limit: the player is on the ad's page
+         lumo::Application::SetFocused(true);
+       },
+       2.8, "The full-screen ad did not close within 3 seconds of the app's return; it counts as closed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditSettings([&](kelo::KeloSettingsData& d) { d.fullscreen_ad_wait_limit = c.ad_limit; });
+    int changed = 0;
+    SceneLoaderBase::SimulateTransition([&] { ++changed; }, [] { kelo::AdsInterop::SetFullscreenAdVisible(true); });
+    engine.RunFor(0.6);
+    ASSERT_TRUE(kelo::AdsInterop::IsFullscreenAdVisible());
+    c.before();
+    engine.RunFor(c.held);
+    EXPECT_TRUE(SceneLoaderBase::IsLoadingLevel());
+    EXPECT_EQ(changed, 0);
+    ASSERT_TRUE(RunUntilIdle(60 * 2));
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(kelo::AdsInterop::IsFullscreenAdVisible());
+    EXPECT_EQ(CountLogged(c.line), 1);
+  }
 }
 
 }  // namespace

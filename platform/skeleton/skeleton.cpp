@@ -326,6 +326,8 @@ std::optional<std::string> Skeleton::CurrentAnimation(int track) const {
 
 void Skeleton::Advance(double seconds) {
   if (!data_) return;
+  // A handler may give the skeleton other data meanwhile; the animations being walked must stay alive.
+  const std::shared_ptr<const SkeletonData> keep = data_;
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   const double dt = seconds * time_scale_;
   const bool outer = !advancing_;

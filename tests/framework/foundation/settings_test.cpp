@@ -1,5 +1,6 @@
 #include "foundation_fixture.h"
 #include "framework/foundation/awake_static.h"
+#include "framework/foundation/const_settings.h"
 #include "framework/foundation/kelo_settings.h"
 
 namespace foundation_test {

@@ -1,5 +1,6 @@
 #include "framework/foundation/kelo_settings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -209,10 +210,14 @@ constexpr Field<typename MemberOf<decltype(Member)>::Record> Checked(std::string
           }};
 }
 
-// A download limit of zero or less would refuse or never bound every download, so it keeps its default.
+// A limit of zero or less (or one too large for its type) would refuse or never bound every download or
+// covered wait, so it keeps its default.
 template <class T>
-constexpr bool Positive(const T& v) {
-  return v > 0;
+bool PositiveFinite(const T& v) {
+  if constexpr (std::is_floating_point_v<T>)
+    return v > 0 && std::isfinite(v);
+  else
+    return v > 0;
 }
 
 constexpr Field<PathInfo> kPathFields[] = {
@@ -268,9 +273,9 @@ constexpr Field<S> kSettingsFields[] = {
     Plain<&S::apple_store_url>("apple_store_url"),
     Plain<&S::apple_campaign_url>("apple_campaign_url"),
     Plain<&S::dynamic_link_url>("dynamic_link_url"),
-    Plain<&S::covered_wait_time_limit>("covered_wait_time_limit"),
-    Checked<&S::text_download_connect_timeout, Positive<float>>("text_download_connect_timeout"),
-    Checked<&S::text_download_max_bytes, Positive<std::uint32_t>>("text_download_max_bytes"),
+    Checked<&S::covered_wait_time_limit, PositiveFinite<float>>("covered_wait_time_limit"),
+    Checked<&S::text_download_connect_timeout, PositiveFinite<float>>("text_download_connect_timeout"),
+    Checked<&S::text_download_max_bytes, PositiveFinite<std::uint32_t>>("text_download_max_bytes"),
 };
 
 }  // namespace

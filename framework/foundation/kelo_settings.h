@@ -119,7 +119,7 @@ struct KeloSettingsData {
   std::string apple_campaign_url = "https://apps.apple.com";
   // The dynamic-link endpoint of iOS campaign links.
   std::string dynamic_link_url = "https://kelo-games.example/link";
-  // Seconds of real time any wait behind a covered screen may take before it is abandoned.
+  // Seconds of real time any wait behind a covered screen may take before it is abandoned (positive).
   float covered_wait_time_limit = 10.0f;
   // Limits of a text-table download: seconds to reach the server, and the body cap in bytes (a table is
   // far smaller; a longer body is refused). Both must be positive; the whole transfer is bounded by

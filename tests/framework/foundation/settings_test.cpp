@@ -65,6 +65,18 @@ TEST_F(FoundationTest, SettingsFieldOfWrongTypeKeepsItsDefaultOthersStillLoad) {
   EXPECT_EQ(CountLog("unknown field 'mystery'"), 1);
 }
 
+TEST_F(FoundationTest, CoveredWaitLimitMustBePositiveAndFinite) {
+  // 1e39 is a JSON number but no float: it would read as an endless wait.
+  const std::pair<const char*, float> cases[] = {{"0", 10.0f}, {"-2", 10.0f}, {"1e39", 10.0f}, {"2.5", 2.5f}};
+  for (auto& [value, expected] : cases) {
+    lumo::Log::Reset();
+    const std::string text = std::string(R"({"covered_wait_time_limit": )") + value + "}";
+    UseSettingsFile(&text);
+    EXPECT_FLOAT_EQ(KeloSettings::settings().covered_wait_time_limit, expected) << value;
+    EXPECT_EQ(CountLog("field 'covered_wait_time_limit'"), expected == 10.0f ? 1 : 0) << value;
+  }
+}
+
 TEST_F(FoundationTest, SettingsRecordRoundTripsThroughJson) {
   KeloSettingsData d;
   d.first_scene_name = "GameMenu";

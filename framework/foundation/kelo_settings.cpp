@@ -344,6 +344,16 @@ KeloSettingsData KeloSettingsData::FromJson(const Json& json, std::string_view s
       KeloDebugExtensions::Warning(KeloDebug::Game, "KeloSettings: field '" + std::string(f.key) + "' of " +
                                                         std::string(source) + " has an unusable value; the default is used");
   }
+  // The audio controller makes one group per entry and sounds address FX, VOICE and MUSIC by index: a
+  // shorter list is completed with the default groups.
+  const std::vector<AudioGroupSettings> default_groups = KeloSettingsData{}.audio_groups;
+  if (d.audio_groups.size() < default_groups.size()) {
+    KeloDebugExtensions::Warning(KeloDebug::Game, "KeloSettings: audio_groups of " + std::string(source) + " has " +
+                                                      std::to_string(d.audio_groups.size()) +
+                                                      " groups; the missing ones take their defaults");
+    d.audio_groups.insert(d.audio_groups.end(), default_groups.begin() + static_cast<std::ptrdiff_t>(d.audio_groups.size()),
+                          default_groups.end());
+  }
   for (auto it = json.begin(); it != json.end(); ++it)
     if (!known.contains(it.key()))
       KeloDebugExtensions::Warning(KeloDebug::Game,

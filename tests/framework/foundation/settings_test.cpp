@@ -77,6 +77,28 @@ TEST_F(FoundationTest, CoveredWaitLimitMustBePositiveAndFinite) {
   }
 }
 
+TEST_F(FoundationTest, ShortAudioGroupListIsCompletedWithTheDefaults) {
+  const kelo::AudioGroupSettings quiet{false, false, 0.1f};
+  const std::vector<kelo::AudioGroupSettings> defaults = KeloSettingsData{}.audio_groups;
+  struct Case {
+    const char* groups;
+    std::vector<kelo::AudioGroupSettings> expected;
+    int lines;
+  } cases[] = {
+      {"[]", defaults, 1},
+      {R"([{"volume_multiplier": 0.1}])", {quiet, defaults[1], defaults[2]}, 1},
+      {R"([{"volume_multiplier": 0.1}, {}, {}])", {quiet, {}, {}}, 0},
+      {R"([{}, {}, {}, {}])", {{}, {}, {}, {}}, 0},
+  };
+  for (const Case& c : cases) {
+    lumo::Log::Reset();
+    const std::string text = std::string(R"({"audio_groups": )") + c.groups + "}";
+    UseSettingsFile(&text);
+    EXPECT_EQ(KeloSettings::settings().audio_groups, c.expected) << c.groups;
+    EXPECT_EQ(CountLog("the missing ones take their defaults"), c.lines) << c.groups;
+  }
+}
+
 TEST_F(FoundationTest, SettingsRecordRoundTripsThroughJson) {
   KeloSettingsData d;
   d.first_scene_name = "GameMenu";

@@ -22,14 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace lumo {
 
-// Outcome of a file operation: ok, or a one-line reason naming the file.
-struct FileResult {
-  bool ok = true;
-  std::string error;  // empty when ok
-  explicit operator bool() const { return ok; }
-};
+// Outcome of a file operation: ok, or a one-line reason naming the file (error()).
+using FileResult = Result<void>;
 
 class Files {
  public:
@@ -60,10 +58,9 @@ class Files {
   // Creates `path` and its missing parents; ok when it exists already as a folder.
   static FileResult CreateFolder(const std::filesystem::path& path);
 
-  // Whole contents of a regular file; none when it is missing or cannot be read.
-  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr);
-  static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path,
-                                                            std::string* error = nullptr);
+  // Whole contents of a regular file; a failure naming the file when it is missing or cannot be read.
+  static Result<std::string> ReadText(const std::filesystem::path& path);
+  static Result<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path);
 
   // Atomic replacement of the whole file (missing parent folders are created).
   static FileResult WriteText(const std::filesystem::path& path, std::string_view text);

@@ -79,7 +79,7 @@ std::optional<std::string> ConstSettings::GetStorageIconPath(std::string_view al
   std::string folder = lumo::Files::DataPath().string() + "/" + std::string(cacheIconsFolder) + "/";
   lumo::FileResult made = lumo::Files::CreateFolder(folder);
   if (!made) {
-    Utils::LogException(std::runtime_error(made.error), "Create storage icon");
+    Utils::LogException(std::runtime_error(made.error()), "Create storage icon");
     return std::nullopt;
   }
   std::string_view name = alias.substr(0, alias.find('/'));

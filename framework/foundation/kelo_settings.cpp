@@ -375,10 +375,9 @@ const KeloSettingsData& KeloSettings::settings() {
     if (!text) {
       KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is missing; the default settings are used");
     } else {
-      std::string error;
-      std::optional<lumo::Json> json = lumo::ParseJson(*text, &error);
+      lumo::Result<lumo::Json> json = lumo::ParseJson(*text);
       if (!json)
-        KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is damaged (" + error +
+        KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is damaged (" + json.error() +
                          "); the default settings are used");
       else
         *g_settings = KeloSettingsData::FromJson(*json, "the resource \"ProjectSettings\"");

@@ -144,13 +144,12 @@ std::optional<LocalizationText> LoadableLangText::TryReadCache() const {
   std::optional<std::filesystem::path> file = CacheFile(identifier());
   if (!file) return std::nullopt;
   if (auto made = lumo::Files::CreateFolder(file->parent_path()); !made) {
-    LogFailure("LoadableLangText", made.error);
+    LogFailure("LoadableLangText", made.error());
     return std::nullopt;
   }
   if (!lumo::Files::Exists(*file)) return std::nullopt;
-  std::string error;
-  std::optional<std::string> text = lumo::Files::ReadText(*file, &error);
-  if (!text) LogFailure("LoadableLangText: Read cache error:", error);
+  lumo::Result<std::string> text = lumo::Files::ReadText(*file);
+  if (!text) LogFailure("LoadableLangText: Read cache error:", text.error());
   if (text && !text->empty()) {
     TextParseResult parsed = LocalizationText::Parse(*text, format_, LanguageName(targetLang_));
     if (parsed) return std::move(parsed.table);
@@ -158,7 +157,7 @@ std::optional<LocalizationText> LoadableLangText::TryReadCache() const {
                                  "LoadableLangText: cached table " + file->string() + " is damaged: " + parsed.error);
   }
   // A damaged or empty cache file would be read again on every start; drop it so the table is downloaded.
-  if (auto gone = lumo::Files::Delete(*file); !gone) LogFailure("LoadableLangText: Delete cache error:", gone.error);
+  if (auto gone = lumo::Files::Delete(*file); !gone) LogFailure("LoadableLangText: Delete cache error:", gone.error());
   return std::nullopt;
 }
 
@@ -166,11 +165,11 @@ void LoadableLangText::WriteCache(std::string_view text) const {
   std::optional<std::filesystem::path> file = CacheFile(identifier());
   if (!file) return;
   if (auto made = lumo::Files::CreateFolder(file->parent_path()); !made) {
-    LogFailure("LoadableLangText", made.error);
+    LogFailure("LoadableLangText", made.error());
     return;
   }
   if (auto written = lumo::Files::WriteText(*file, text); !written)
-    LogFailure("LoadableLangText: Write cache error:", written.error);
+    LogFailure("LoadableLangText: Write cache error:", written.error());
 }
 
 void LoadableLangText::Finish(std::optional<LocalizationText> table, bool successfully) {

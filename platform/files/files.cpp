@@ -68,22 +68,22 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return {false, Reason("cannot create", temp, errno)};
+  if (fd < 0) return Fail(Reason("cannot create", temp, errno));
   if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) {
     int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
-    return {false, Reason("cannot write", temp, err)};
+    return Fail(Reason("cannot write", temp, err));
   }
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return {false, Reason("cannot close", temp, err)};
+    return Fail(Reason("cannot close", temp, err));
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return {false, Reason("cannot replace", path, err)};
+    return Fail(Reason("cannot replace", path, err));
   }
   // The rename is only durable once the folder entry is on disk too.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -95,21 +95,18 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
 }
 
 template <typename Container>
-std::optional<Container> ReadWhole(const fs::path& path, std::string* error) {
+Result<Container> ReadWhole(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = Reason("cannot open", path, errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return Fail(Reason("cannot open", path, errno));
   Container out;
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (error) *error = Reason("cannot read", path, errno);
+      int err = errno;
       ::close(fd);
-      return std::nullopt;
+      return Fail(Reason("cannot read", path, err));
     }
     if (n == 0) break;
     out.insert(out.end(), buffer, buffer + n);
@@ -155,17 +152,15 @@ FileResult Files::CreateFolder(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return {};
   fs::create_directories(path, ec);
-  if (ec) return {false, "cannot create folder " + path.string() + ": " + ec.message()};
-  if (!fs::is_directory(path, ec)) return {false, "cannot create folder " + path.string() + ": not a folder"};
+  if (ec) return Fail("cannot create folder " + path.string() + ": " + ec.message());
+  if (!fs::is_directory(path, ec)) return Fail("cannot create folder " + path.string() + ": not a folder");
   return {};
 }
 
-std::optional<std::string> Files::ReadText(const fs::path& path, std::string* error) {
-  return ReadWhole<std::string>(path, error);
-}
+Result<std::string> Files::ReadText(const fs::path& path) { return ReadWhole<std::string>(path); }
 
-std::optional<std::vector<std::uint8_t>> Files::ReadBytes(const fs::path& path, std::string* error) {
-  return ReadWhole<std::vector<std::uint8_t>>(path, error);
+Result<std::vector<std::uint8_t>> Files::ReadBytes(const fs::path& path) {
+  return ReadWhole<std::vector<std::uint8_t>>(path);
 }
 
 FileResult Files::WriteText(const fs::path& path, std::string_view text) {
@@ -177,7 +172,7 @@ FileResult Files::WriteBytes(const fs::path& path, std::span<const std::uint8_t>
 }
 
 FileResult Files::Delete(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, Reason("cannot delete", path, errno)};
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(Reason("cannot delete", path, errno));
   return {};
 }
 

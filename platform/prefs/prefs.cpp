@@ -107,9 +107,14 @@ void EnsureLoaded(Store& s) {
   fs::path file = FileIn(s);
   if (!Files::Exists(file)) return;
   std::string why;
-  auto text = Files::ReadText(file, &why);
+  auto text = Files::ReadText(file);
   std::optional<Json> doc;
-  if (text) doc = ParseJson(*text, &why);
+  if (!text) why = text.error();
+  else {
+    auto parsed = ParseJson(*text);
+    if (parsed) doc = std::move(*parsed);
+    else why = parsed.error();
+  }
   std::optional<std::map<std::string, Value, std::less<>>> values;
   if (doc) values = Decode(*doc, why);
   if (values) {
@@ -211,8 +216,8 @@ bool Prefs::Save() {
   std::lock_guard lock(s.mutex);
   EnsureLoaded(s);
   FileResult written = Files::WriteText(FileIn(s), DumpJson(Encode(s), JsonLayout::Indented) + "\n");
-  if (!written) Log::Error("Prefs: the preferences were not saved: " + written.error);
-  return written.ok;
+  if (!written) Log::Error("Prefs: the preferences were not saved: " + written.error());
+  return written.ok();
 }
 
 std::vector<PrefEntry> Prefs::All() {

@@ -211,7 +211,7 @@ TEST_F(FoundationTest, StorageIconPath) {
   EXPECT_EQ(*path, lumo::Files::DataPath().string() + "/KeloPromo/com.game.png");
   EXPECT_TRUE(std::filesystem::is_directory(lumo::Files::DataPath() / "KeloPromo"));
   // A folder that cannot be made: logged with the prefix, no path.
-  lumo::Files::WriteText(data_dir / "blocked", "file");
+  ASSERT_TRUE(lumo::Files::WriteText(data_dir / "blocked", "file"));
   lumo::Files::SetDataDir(data_dir / "blocked");
   EXPECT_FALSE(ConstSettings::GetStorageIconPath("x"));
   EXPECT_EQ(CountLog("Create storage icon "), 1);

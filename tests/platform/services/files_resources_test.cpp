@@ -57,11 +57,11 @@ TEST_F(FilesTest, FailuresAnswerAReason) {
   ASSERT_TRUE(Files::WriteText(dir() / "file", "x"));
   FileResult below_file = Files::WriteText(dir() / "file/inner.txt", "y");
   EXPECT_FALSE(below_file);
-  EXPECT_NE(below_file.error.find("file"), std::string::npos);
+  EXPECT_NE(below_file.error().find("file"), std::string::npos);
   EXPECT_FALSE(Files::CreateFolder(dir() / "file"));
-  std::string why;
-  EXPECT_FALSE(Files::ReadText(dir(), &why).has_value());  // a folder is not readable text
-  EXPECT_FALSE(why.empty());
+  auto folder = Files::ReadText(dir());
+  EXPECT_FALSE(folder.has_value());  // a folder is not readable text
+  EXPECT_FALSE(folder.error().empty());
   EXPECT_EQ(Files::ReadText(dir() / "file"), "x");  // nothing lost
 }
 

@@ -52,8 +52,9 @@ std::string AudioGroupIndex::GetDefaultNameGroup(int index) {
 }
 
 std::vector<AudioGroupSettings> AudioGroupIndex::DefaultList() {
-  return {AudioGroupSettings{false, false, 0.8f}, AudioGroupSettings{false, false, 1.0f},
-          AudioGroupSettings{true, true, 0.3f}};
+  return {AudioGroupSettings{.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 0.8f},
+          AudioGroupSettings{.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 1.0f},
+          AudioGroupSettings{.isMusicLike = true, .isSoloGroup = true, .volume_multiplier = 0.3f}};
 }
 
 AudioServices::Hooks& AudioServices::Get() { return S().hooks; }

@@ -77,7 +77,10 @@ struct KeloSettingsData {
   // Language name (no runtime reader).
   std::string audio_standard_lang = "Russian";
   // One entry per audio group: FX, VOICE, MUSIC.
-  std::vector<AudioGroupSettings> audio_groups = {{false, false, 0.8f}, {false, false, 1.0f}, {true, true, 0.3f}};
+  std::vector<AudioGroupSettings> audio_groups = {
+      {.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 0.8f},
+      {.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 1.0f},
+      {.isMusicLike = true, .isSoloGroup = true, .volume_multiplier = 0.3f}};
   // Default of the SceneLoader log category.
   bool scene_loader_debug = false;
   // Seconds of each fade of a default transition.

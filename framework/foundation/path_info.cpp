@@ -20,38 +20,40 @@ bool IsLocalLanguage(const KeloSettingsData& s, std::string_view lang) {
 
 }  // namespace
 
-std::optional<std::string> PathInfo::GetRoot(std::string_view lang, bool allow_local_lang) const {
+std::optional<std::string> PathInfo::GetRoot(std::string_view lang, LocalLanguages local_langs) const {
   const KeloSettingsData& s = KeloSettings::settings();
-  if (allow_local_lang && IsLocalLanguage(s, lang)) return std::nullopt;
+  if (local_langs == LocalLanguages::Allow && IsLocalLanguage(s, lang)) return std::nullopt;
   if (prefix == main_project_folder) return s.global_bundle_storage_path;
   return prefix;
 }
 
-bool PathInfo::IsHttps(std::string_view lang, bool allow_local_lang) const {
-  auto root = GetRoot(lang, allow_local_lang);
+bool PathInfo::IsHttps(std::string_view lang, LocalLanguages local_langs) const {
+  auto root = GetRoot(lang, local_langs);
   return root && root->starts_with("https://");
 }
 
-bool PathInfo::IsLocal(std::string_view lang, bool allow_local_lang) const {
-  auto root = GetRoot(lang, allow_local_lang);
+bool PathInfo::IsLocal(std::string_view lang, LocalLanguages local_langs) const {
+  auto root = GetRoot(lang, local_langs);
   return !root || !root->starts_with("https://");
 }
 
 std::string PathInfo::Path(std::string_view lang) const {
   return Path(lang, lumo::Files::StreamingAssetsPath().string(), GetPlatformFolderName(),
-              KeloSettings::settings().global_assets_version_folder(), true, true);
+              KeloSettings::settings().global_assets_version_folder(), EditorRedirect::Yes, LocalLanguages::Allow);
 }
 
 std::string PathInfo::Path(std::string_view lang, std::string_view platform, std::string_view version,
-                           bool allow_editor_redirect) const {
-  return Path(lang, lumo::Files::StreamingAssetsPath().string(), platform, version, allow_editor_redirect, true);
+                           EditorRedirect editor_redirect) const {
+  return Path(lang, lumo::Files::StreamingAssetsPath().string(), platform, version, editor_redirect,
+              LocalLanguages::Allow);
 }
 
 std::string PathInfo::Path(std::string_view lang, std::string_view local_root, std::string_view platform,
-                           std::string_view version, bool allow_editor_redirect, bool allow_local_lang) const {
-  (void)allow_editor_redirect;  // the editor redirect never applies in a player
+                           std::string_view version, EditorRedirect editor_redirect,
+                           LocalLanguages local_langs) const {
+  (void)editor_redirect;  // the editor redirect never applies in a player
   std::string out;
-  std::string root = GetRoot(lang, allow_local_lang).value_or("");
+  std::string root = GetRoot(lang, local_langs).value_or("");
   if (!root.empty()) {
     out = root;
     if (!platform.empty()) out += std::string(platform) + "/";
@@ -65,12 +67,12 @@ std::string PathInfo::Path(std::string_view lang, std::string_view local_root, s
   return out;
 }
 
-std::string PathInfo::PathResource(std::string_view lang, bool allow_local_lang, bool force_local) const {
+std::string PathInfo::PathResource(std::string_view lang, LocalLanguages local_langs, ForceLocal force_local) const {
   const KeloSettingsData& s = KeloSettings::settings();
   std::optional<std::string> root;
   if (prefix == main_project_folder) root = s.global_bundle_storage_path;
   else if (!prefix.empty()) root = prefix;
-  bool local = force_local || (allow_local_lang && IsLocalLanguage(s, lang));
+  bool local = force_local == ForceLocal::Yes || (local_langs == LocalLanguages::Allow && IsLocalLanguage(s, lang));
   if (local && root) {
     std::size_t last = root->rfind('/');
     if (last != std::string::npos && last > 0) {
@@ -101,7 +103,7 @@ std::string PathInfo::GetPlatformFolderName(lumo::RuntimePlatform platform) {
   return word + std::string(platform_suffix);
 }
 
-std::string PathInfo::ToString() const { return Path("", "", "", "", false, true); }
+std::string PathInfo::ToString() const { return Path("", "", "", "", EditorRedirect::No, LocalLanguages::Allow); }
 
 std::int32_t PathInfo::StringHash(std::string_view text) {
   std::uint32_t h = 2166136261u;

@@ -53,7 +53,14 @@ struct PathInfo {
       : prefix(unique == Unique::Yes ? "" : std::string(main_project_folder)), postfix(std::move(postfix_)) {}
 
   bool IsUnique() const { return prefix != main_project_folder; }
-  void SetUnique(bool unique) { prefix = unique ? "" : std::string(main_project_folder); }
+  void SetUnique(Unique unique) { prefix = unique == Unique::Yes ? "" : std::string(main_project_folder); }
+
+  // Whether a language listed in the settings' localized_local_storage is read locally (no root).
+  enum class LocalLanguages { Ignore, Allow };
+  // Whether the editor may send storage paths to its buffer folder (never so in a player).
+  enum class EditorRedirect { No, Yes };
+  // Whether a resource path is local whatever the language.
+  enum class ForceLocal { No, Yes };
 
   // -------------------------------------------------------------------------------------------------------
   // 2. Roots
@@ -61,10 +68,10 @@ struct PathInfo {
 
   // The root for `lang`: none when local languages are allowed and `lang` is stored locally; the global
   // storage path for "main"; the prefix otherwise.
-  std::optional<std::string> GetRoot(std::string_view lang, bool allow_local_lang) const;
+  std::optional<std::string> GetRoot(std::string_view lang, LocalLanguages local_langs) const;
   // The root exists and starts with "https://" / the root is none or does not.
-  bool IsHttps(std::string_view lang, bool allow_local_lang) const;
-  bool IsLocal(std::string_view lang, bool allow_local_lang) const;
+  bool IsHttps(std::string_view lang, LocalLanguages local_langs) const;
+  bool IsLocal(std::string_view lang, LocalLanguages local_langs) const;
 
   // -------------------------------------------------------------------------------------------------------
   // 3. Paths
@@ -75,17 +82,17 @@ struct PathInfo {
   // and the loaded settings' version folder.
   std::string Path(std::string_view lang) const;
   std::string Path(std::string_view lang, std::string_view platform, std::string_view version,
-                   bool allow_editor_redirect) const;
+                   EditorRedirect editor_redirect) const;
   std::string Path(std::string_view lang, std::string_view local_root, std::string_view platform,
-                   std::string_view version, bool allow_editor_redirect, bool allow_local_lang) const;
+                   std::string_view version, EditorRedirect editor_redirect, LocalLanguages local_langs) const;
   // A resource path: the root (shortened to its last folder for local content), language, postfix.
-  std::string PathResource(std::string_view lang, bool allow_local_lang, bool force_local) const;
+  std::string PathResource(std::string_view lang, LocalLanguages local_langs, ForceLocal force_local) const;
 
   // "AndroidBundles", "StandaloneWindowsBundles", "LinuxPlayerBundles", ...
   static std::string GetPlatformFolderName();
   static std::string GetPlatformFolderName(lumo::RuntimePlatform platform);
 
-  // Path(no language, "", "", "", false, true).
+  // Path(no language, "", "", "", EditorRedirect::No, LocalLanguages::Allow).
   std::string ToString() const;
 
   // -------------------------------------------------------------------------------------------------------

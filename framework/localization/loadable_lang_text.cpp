@@ -61,7 +61,7 @@ bool IsLoopbackHttp(std::string_view url) {
 }  // namespace
 
 LoadableLangText::LoadableLangText(const PathInfo& path, TextFormat format, Language lang, Callback onDone)
-    : LoadableObject(path.PathResource(LanguageName(lang), true, false)), targetLang_(lang) {
+    : LoadableObject(path.PathResource(LanguageName(lang), PathInfo::LocalLanguages::Allow, PathInfo::ForceLocal::No)), targetLang_(lang) {
   if (format == TextFormat::none || format == TextFormat::Obsolete || TextFormatName(format).empty()) {
     KeloDebugExtensions::Error(KeloDebug::Localization, "LoadableLangText are not supported text format " +
                                                             std::string(TextFormatName(format)));

@@ -225,7 +225,7 @@ std::shared_ptr<lumo::AsyncOperation> TransitionHandler::StartTargetLoad() {
   }
   if (!op) {
     scene_services::Error("First scene " + target_scene_ + " are not found.");
-    WarningPanel::ShowNoConnection(true);
+    WarningPanel::ShowNoConnection(WarningPanel::Layer::AboveFade);
   }
   return op;
 }

@@ -35,7 +35,8 @@ void BuildPlainPanel(lumo::GameObject& root, const std::string& message) {
 
 WarningPanel* WarningPanel::Current() { return Instance(); }
 
-WarningPanel* WarningPanel::ShowNoConnection(bool layer_above_fade, bool) {
+WarningPanel* WarningPanel::ShowNoConnection(Layer layer, OrderedView) {
+  const bool layer_above_fade = layer == Layer::AboveFade;
   bool russian = scene_services::LanguageIsRussian();
   std::string message = russian ? "Нет подключения к интернету" : "No internet connection";
   // A new panel each time: the one shown before stays on screen but is no longer the agent.

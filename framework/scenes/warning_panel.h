@@ -21,9 +21,14 @@ class WarningPanel final : public AgentObject<WarningPanel> {
 
   std::string_view TypeName() const override { return "WarningPanel"; }
 
-  // Shows the no-connection message; above the fade (last among the service views) when asked, else
-  // beneath every service view (first among them).
-  static WarningPanel* ShowNoConnection(bool layer_above_fade = true, bool isOrderedView = true);
+  // Where a panel goes among the service views: above the fade (last among them) or beneath every one
+  // (first among them).
+  enum class Layer { BeneathServiceViews, AboveFade };
+  // Whether the panel would join the ordered-views stack (the first form of the panel never does).
+  enum class OrderedView { No, Yes };
+
+  // Shows the no-connection message at `layer`.
+  static WarningPanel* ShowNoConnection(Layer layer = Layer::AboveFade, OrderedView ordered_view = OrderedView::Yes);
   // The panel shown last, or none.
   static WarningPanel* Current();
 

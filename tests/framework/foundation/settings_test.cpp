@@ -78,7 +78,7 @@ TEST_F(FoundationTest, CoveredWaitLimitMustBePositiveAndFinite) {
 }
 
 TEST_F(FoundationTest, ShortAudioGroupListIsCompletedWithTheDefaults) {
-  const kelo::AudioGroupSettings quiet{false, false, 0.1f};
+  const kelo::AudioGroupSettings quiet{.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 0.1f};
   const std::vector<kelo::AudioGroupSettings> defaults = KeloSettingsData{}.audio_groups;
   struct Case {
     const char* groups;
@@ -151,17 +151,21 @@ TEST_F(FoundationTest, PathInfoBuildsStorageAndResourcePaths) {
 
   // A remote root: root, platform, version, language, postfix; a local language drops the root.
   PathInfo remote("https://cdn.example/", "t.json");
-  EXPECT_EQ(remote.Path("English", "local", "AndroidBundles", "3", false, true),
+  const auto no_redirect = PathInfo::EditorRedirect::No;
+  const auto allow = PathInfo::LocalLanguages::Allow;
+  const auto not_forced = PathInfo::ForceLocal::No;
+  EXPECT_EQ(remote.Path("English", "local", "AndroidBundles", "3", no_redirect, allow),
             "https://cdn.example/AndroidBundles/3/englisht.json");
-  EXPECT_EQ(remote.Path("Russian", "local", "AndroidBundles", "3", false, true), "local/AndroidBundles/russiant.json");
-  EXPECT_TRUE(remote.IsHttps("English", true));
-  EXPECT_TRUE(remote.IsLocal("Russian", true));
+  EXPECT_EQ(remote.Path("Russian", "local", "AndroidBundles", "3", no_redirect, allow),
+            "local/AndroidBundles/russiant.json");
+  EXPECT_TRUE(remote.IsHttps("English", allow));
+  EXPECT_TRUE(remote.IsLocal("Russian", allow));
 
   // A resource path of local content keeps only the root's last folder.
   d.global_bundle_storage_path = "https://cdn.example/Game/";
   KeloSettings::SetForTests(d);
-  EXPECT_EQ(p.PathResource("Russian", true, false), "Game/russianP");
-  EXPECT_EQ(p.PathResource("English", true, false), "https://cdn.example/Game/englishP");
+  EXPECT_EQ(p.PathResource("Russian", allow, not_forced), "Game/russianP");
+  EXPECT_EQ(p.PathResource("English", allow, not_forced), "https://cdn.example/Game/englishP");
   EXPECT_EQ(PathInfo("", "x").ToString(), "x");
 
   const std::pair<lumo::RuntimePlatform, const char*> folders[] = {

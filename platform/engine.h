@@ -3,7 +3,8 @@
 //
 // Sections
 //   1. Value types           - Vector2, Vector3, Quaternion, Rect, Color (platform/engine/math_types.h)
-//   2. Handles               - Object, Ref<T> (a weak handle that reads as null once its object is destroyed)
+//   2. Handles               - what every handle answers and what a stale one does; Object, Ref<T> (a weak
+//                              handle that reads as null once its object is destroyed)
 //   3. Frame routines        - Yield and the wait types, Enumerator, Routine (C++20 coroutine), RoutineHandle,
 //                              CustomYield, AsyncOperation
 //   4. Components            - Component, Behaviour (the lifecycle callbacks), Transform, RectTransform

@@ -52,9 +52,8 @@ std::string AudioGroupIndex::GetDefaultNameGroup(int index) {
 }
 
 std::vector<AudioGroupSettings> AudioGroupIndex::DefaultList() {
-  return {AudioGroupSettings{.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 0.8f},
-          AudioGroupSettings{.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 1.0f},
-          AudioGroupSettings{.isMusicLike = true, .isSoloGroup = true, .volume_multiplier = 0.3f}};
+  // The settings record's defaults: one list, so the two cannot drift apart.
+  return KeloSettingsData{}.audio_groups;
 }
 
 AudioServices::Hooks& AudioServices::Get() { return S().hooks; }

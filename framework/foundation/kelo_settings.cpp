@@ -47,45 +47,24 @@ struct Field {
 template <class T>
 struct Codec;
 
-template <>
-struct Codec<std::string> {
-  static Json Write(const std::string& v) { return v; }
-  static bool Read(const Json& j, std::string& v) {
-    if (!j.is_string()) return false;
-    v = j.get<std::string>();
+// A value JSON holds as it is, read when the JSON value is of the kind `Is` asks for.
+template <class T, bool (Json::*Is)() const noexcept>
+struct DirectCodec {
+  static Json Write(const T& v) { return v; }
+  static bool Read(const Json& j, T& v) {
+    if (!(j.*Is)()) return false;
+    v = j.get<T>();
     return true;
   }
 };
-
 template <>
-struct Codec<bool> {
-  static Json Write(bool v) { return v; }
-  static bool Read(const Json& j, bool& v) {
-    if (!j.is_boolean()) return false;
-    v = j.get<bool>();
-    return true;
-  }
-};
-
+struct Codec<std::string> : DirectCodec<std::string, &Json::is_string> {};
 template <>
-struct Codec<float> {
-  static Json Write(float v) { return v; }
-  static bool Read(const Json& j, float& v) {
-    if (!j.is_number()) return false;
-    v = j.get<float>();
-    return true;
-  }
-};
-
+struct Codec<bool> : DirectCodec<bool, &Json::is_boolean> {};
 template <>
-struct Codec<int> {
-  static Json Write(int v) { return v; }
-  static bool Read(const Json& j, int& v) {
-    if (!j.is_number_integer()) return false;
-    v = j.get<int>();
-    return true;
-  }
-};
+struct Codec<float> : DirectCodec<float, &Json::is_number> {};
+template <>
+struct Codec<int> : DirectCodec<int, &Json::is_number_integer> {};
 
 template <>
 struct Codec<std::uint32_t> {

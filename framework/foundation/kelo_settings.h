@@ -9,9 +9,11 @@
 // The record is stored as JSON, one key per field, named as the fields are (assets/ProjectSettings.json).
 // One field table in kelo_settings.cpp names every key once, and both directions walk it: a key added
 // there is written and read alike.
+//
 // Loading is forgiving: a missing or unreadable file, or one that is not a JSON object, gives the defaults
-// and one error line; a field of the wrong type keeps its default and gets a warning; unknown keys are
-// reported and ignored. Nothing here throws to the caller.
+// and one error line; a field of the wrong type (or a limit that is not positive) keeps its default and
+// gets a warning; unknown keys are reported and ignored; a list of fewer than three audio groups is
+// completed with the default groups, with a warning. Nothing here throws to the caller.
 //
 // Languages are held by their enumeration names ("English", "Russian", ...): the language enumeration
 // belongs to the localization subsystem above this one, and the names are what the file stores anyway.

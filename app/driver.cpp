@@ -176,9 +176,8 @@ int Driver::Run() {
 }
 
 Json Driver::Handle(const std::string& line) {
-  std::string why;
-  auto request = lumo::ParseJson(line, &why);
-  if (!request) return {{"ok", false}, {"error", "malformed JSON: " + why}};
+  auto request = lumo::ParseJson(line);
+  if (!request) return {{"ok", false}, {"error", "malformed JSON: " + request.error()}};
   if (!request->is_object()) return {{"ok", false}, {"error", "a request is a JSON object"}};
   Json answer;
   try {

@@ -96,7 +96,7 @@ bool Runner::Start() {
   }
   if (!options_.data_dir.empty()) {
     if (auto made = lumo::Files::CreateFolder(options_.data_dir); !made) {
-      std::fprintf(stderr, "lumo: --data-dir: %s\n", made.error.c_str());
+      std::fprintf(stderr, "lumo: --data-dir: %s\n", made.error().c_str());
       return false;
     }
     lumo::Files::SetDataDir(options_.data_dir);
@@ -203,7 +203,7 @@ lumo::Json Runner::Screenshot(const lumo::Json& request) {
   renderer.RequestScreenshot([png](std::vector<std::uint8_t> bytes) { *png = std::move(bytes); });
   render_->RenderFrame();
   if (png->empty()) throw std::runtime_error("the frame could not be captured (see the log)");
-  if (auto written = lumo::Files::WriteBytes(file, *png); !written) throw std::runtime_error(written.error);
+  if (auto written = lumo::Files::WriteBytes(file, *png); !written) throw std::runtime_error(written.error());
   lumo::Log::Info("Screenshot " + file);
   return {{"file", file}, {"width", renderer.width()}, {"height", renderer.height()}};
 }

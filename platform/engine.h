@@ -3,7 +3,8 @@
 //
 // Sections
 //   1. Value types           - Vector2, Vector3, Quaternion, Rect, Color (platform/engine/math_types.h)
-//   2. Handles               - Object, Ref<T> (a weak handle that reads as null once its object is destroyed)
+//   2. Handles               - what every handle answers and what a stale one does; Object, Ref<T> (a weak
+//                              handle that reads as null once its object is destroyed)
 //   3. Frame routines        - Yield and the wait types, Enumerator, Routine (C++20 coroutine), RoutineHandle,
 //                              CustomYield, AsyncOperation
 //   4. Components            - Component, Behaviour (the lifecycle callbacks), Transform, RectTransform
@@ -70,6 +71,31 @@ GameObject* Instantiate(const Template& t, ParentRef parent);
 // ---------------------------------------------------------------------------------------------------------
 // 2. Handles
 // ---------------------------------------------------------------------------------------------------------
+//
+// One vocabulary for every handle of the program: Ref<T> (objects and components), RoutineHandle (frame
+// routines, section 3), Scene (section 7), Tween and Sequence (platform/tween.h) and the framework's
+// PlayingSound (a started sound). A handle is a small value that names a thing without owning it, and
+// carries what it needs to notice that the thing is gone (a shared life token, a generation, a record):
+// it never reaches a destroyed or reused thing. On every kind, IsValid() and `explicit operator bool`
+// answer the same question, "does this handle name a live thing": an object not destroyed, a routine not
+// ended or stopped, a scene that is loaded, a tween not killed or completed away, a sound that has not
+// stopped. A default-made handle names nothing.
+//
+// What a call through a stale handle (one whose thing is gone) does, per kind:
+//   Ref<T>         get() answers nullptr and comparisons treat it as null; `->` and `*` throw
+//                  std::logic_error (a caller that dereferences without asking has a fault, and the frame
+//                  loop logs it as a failure of that callback).
+//   RoutineHandle  StopCoroutine does nothing; yielding it resumes the waiter in the next routine phase.
+//                  WasStarted() still tells a routine that ended from a start that failed.
+//   Scene          name() and buildIndex() still answer (the engine keeps the record of every scene it
+//                  made); isLoaded() is false, there are no root objects, SetActiveScene answers false,
+//                  UnloadSceneAsync answers nullptr with an error line, MoveGameObjectToScene throws
+//                  std::invalid_argument (an argument error).
+//   Tween          setters and controls are ignored (a verbose line of the tween library says so); queries
+//                  answer neutral values (not playing, 0 seconds, no id).
+//   PlayingSound   getters answer neutral values (not playing, volume 1, time 0; a line in the Audio log
+//                  when the handle was made on a playing sound), changes and Stop do nothing, and
+//                  OnComplete / OnStop actions run on the next frame instead of being lost.
 
 namespace detail {
 // The life token shared by an object and every Ref to it. Destruction clears `alive`; the token itself
@@ -127,7 +153,9 @@ class Ref {
 
   // The object, or nullptr once it is destroyed (or for an empty handle).
   T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
-  explicit operator bool() const { return get() != nullptr; }
+  // True while the object lives.
+  bool IsValid() const { return get() != nullptr; }
+  explicit operator bool() const { return IsValid(); }
   // The object; throws std::logic_error when it is absent.
   T* operator->() const {
     T* p = get();
@@ -202,10 +230,13 @@ struct WaitForFixedUpdate {};
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  // True while the routine has not ended or been stopped.
+  // True while the routine has not ended or been stopped: the handle names a live routine.
   bool IsRunning() const;
-  // True for a handle of a started routine.
-  explicit operator bool() const { return record_ != nullptr; }
+  bool IsValid() const { return IsRunning(); }
+  explicit operator bool() const { return IsRunning(); }
+  // True for a handle of a routine that was started, whether or not it has ended since (false for an
+  // empty handle, whose start failed).
+  bool WasStarted() const { return record_ != nullptr; }
   bool operator==(const RoutineHandle& o) const { return record_ == o.record_; }
 
  private:
@@ -769,11 +800,13 @@ GameObject* Instantiate(const Template& t, ParentRef parent = nullptr);
 // go to the scene being built. Callbacks run after it returns.
 using SceneBuilder = std::function<void()>;
 
-// A small value handle to a scene (loaded or not). Default: invalid.
+// A small value handle to a scene of the current engine. Default: invalid.
 class Scene {
  public:
   Scene() = default;
+  // True while the scene is loaded (see the handles section for what a handle of an unloaded one does).
   bool IsValid() const;
+  explicit operator bool() const { return IsValid(); }
   // The scene's name ("" for an invalid handle).
   std::string name() const;
   // Index in the build list, or -1 (created scenes, the persistent scene).

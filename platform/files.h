@@ -22,14 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace lumo {
 
-// Outcome of a file operation: ok, or a one-line reason naming the file.
-struct FileResult {
-  bool ok = true;
-  std::string error;  // empty when ok
-  explicit operator bool() const { return ok; }
-};
+// Outcome of a file operation: ok, or a one-line reason naming the file (error()).
+using FileResult = Result<void>;
 
 class Files {
  public:
@@ -64,13 +62,11 @@ class Files {
   // Creates `path` and its missing parents; ok when it exists already as a folder.
   static FileResult CreateFolder(const std::filesystem::path& path);
 
-  // Whole contents of a regular file; none when it is missing or cannot be read. `error_number` gets the
-  // system's error number of a failed open or read (0 when it worked): EISDIR for a folder, EINVAL for
-  // another file that is not a regular one (a pipe is never waited on).
-  static std::optional<std::string> ReadText(const std::filesystem::path& path, std::string* error = nullptr,
-                                             int* error_number = nullptr);
-  static std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path,
-                                                            std::string* error = nullptr);
+  // Whole contents of a regular file; a failure naming the file when it is missing or cannot be read.
+  // `error_number` gets the system's error number of a failed open or read (0 when it worked): EISDIR for a
+  // folder, EINVAL for another file that is not a regular one (a pipe is never waited on).
+  static Result<std::string> ReadText(const std::filesystem::path& path, int* error_number = nullptr);
+  static Result<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& path);
 
   // Atomic replacement of the whole file (missing parent folders are created); refused when something
   // other than a regular file is at `path` (CheckWriteTarget).

@@ -1,7 +1,7 @@
 // JSON of plain records and the one invariant number text of the program.
 //
 // Sections
-//   1. JSON        - the nlohmann::json value type, parsing that answers instead of throwing, compact dumps.
+//   1. JSON        - the nlohmann::json value type, parsing that answers a Result instead of throwing, dumps.
 //   2. Number text - FormatNumber / ParseNumber / ParseInteger: "." decimal point, no grouping, any locale.
 //
 // Why one number format: preferences, text tables, the test driver and the log are read back by programs
@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/result.h"
+
 namespace lumo {
 
 // ---------------------------------------------------------------------------------------------------------
@@ -26,9 +28,9 @@ namespace lumo {
 // The JSON value type; nlohmann::json itself, so its full API is available.
 using Json = nlohmann::json;
 
-// Parses `text`; on malformed text answers none and, when `error` is given, a one-line reason.
+// Parses `text`; on malformed text answers a failure with the parser's one-line reason (where and what).
 // Never throws. Numbers in JSON are locale-independent by the format's own rules.
-std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);
+Result<Json> ParseJson(std::string_view text);
 
 // Layout of dumped JSON.
 enum class JsonLayout { Compact, Indented };

@@ -296,8 +296,9 @@ class TweenControls {
   // completes the tween.
   void Goto(double position, AfterGoto after = AfterGoto::Pause) const { tween_detail::Goto(key_, position, after); }
 
-  // Alive (not killed, not dropped).
+  // Alive (not killed, not dropped): the handle names a live tween.
   bool IsActive() const { return tween_detail::IsActive(key_); }
+  bool IsValid() const { return IsActive(); }
   explicit operator bool() const { return IsActive(); }
   // Active, not paused and not complete (a tween in its delay is playing).
   bool IsPlaying() const { return tween_detail::IsPlaying(key_); }

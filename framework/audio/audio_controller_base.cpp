@@ -164,10 +164,10 @@ PlayingSound AudioControllerBase::PlayVoice(const std::string& snd_name, float v
 // Control
 // ---------------------------------------------------------------------------------------------------------
 
-void AudioControllerBase::SetVolume(float volume, bool save_prefs) {
+void AudioControllerBase::SetVolume(float volume, SavePrefs save_prefs) {
   Ready();
   lumo::AudioListener::SetVolume(volume);
-  if (save_prefs) {
+  if (save_prefs == SavePrefs::Yes) {
     lumo::Prefs::SetFloat(main_volume_settings_pref, volume);
     AudioServices::SavePrefsNextFrame();
     AudioServices::MuteAdsSounds(volume < 0.01f);
@@ -179,7 +179,7 @@ float AudioControllerBase::GetVolume() {
   return lumo::AudioListener::Volume();
 }
 
-void AudioControllerBase::Mute(bool main_mute, bool save_prefs) { SetVolume(main_mute ? 0.0f : 1.0f, save_prefs); }
+void AudioControllerBase::Mute(bool main_mute, SavePrefs save_prefs) { SetVolume(main_mute ? 0.0f : 1.0f, save_prefs); }
 bool AudioControllerBase::IsMuted() { return GetVolume() == 0.0f; }
 
 void AudioControllerBase::Pause(bool param) {
@@ -192,19 +192,19 @@ bool AudioControllerBase::IsPaused() {
   return lumo::AudioListener::Paused();
 }
 
-void AudioControllerBase::SetSoundsVolume(float volume, bool save_prefs) {
+void AudioControllerBase::SetSoundsVolume(float volume, SavePrefs save_prefs) {
   for (auto* g : GetGroups(false)) g->SetVolume(volume, save_prefs);
 }
 
-void AudioControllerBase::SetMusicVolume(float volume, bool save_prefs) {
+void AudioControllerBase::SetMusicVolume(float volume, SavePrefs save_prefs) {
   for (auto* g : GetGroups(true)) g->SetVolume(volume, save_prefs);
 }
 
-void AudioControllerBase::MuteAllStreams(bool mute, bool save_prefs) {
+void AudioControllerBase::MuteAllStreams(bool mute, SavePrefs save_prefs) {
   for (auto* g : GetGroups()) g->Mute(mute, save_prefs);
 }
 
-void AudioControllerBase::EnableSounds(bool enable, bool save_prefs) { MuteAllStreams(!enable, save_prefs); }
+void AudioControllerBase::EnableSounds(bool enable, SavePrefs save_prefs) { MuteAllStreams(!enable, save_prefs); }
 
 int AudioControllerBase::StopSound(std::string_view snd_name, float fade_duration) {
   int sum = 0;

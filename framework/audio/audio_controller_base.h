@@ -21,6 +21,7 @@
 #include "framework/audio/audio_handler.h"
 #include "framework/audio/audio_services.h"
 #include "framework/audio/audio_stream_container.h"
+#include "framework/foundation/save_prefs.h"
 
 namespace kelo {
 
@@ -53,17 +54,17 @@ class AudioControllerBase {
   // ---------------------------------------------------------------------------------------------------------
 
   // Main listener volume; saving also tells the ads layer to mute below 0.01.
-  static void SetVolume(float volume, bool save_prefs);
+  static void SetVolume(float volume, SavePrefs save_prefs);
   static float GetVolume();
-  static void Mute(bool main_mute, bool save_prefs);
+  static void Mute(bool main_mute, SavePrefs save_prefs);
   static bool IsMuted();
   // Listener pause (sources that ignore it keep playing).
   static void Pause(bool param);
   static bool IsPaused();
-  static void SetSoundsVolume(float volume, bool save_prefs);
-  static void SetMusicVolume(float volume, bool save_prefs);
-  static void MuteAllStreams(bool mute, bool save_prefs);
-  static void EnableSounds(bool enable, bool save_prefs);
+  static void SetSoundsVolume(float volume, SavePrefs save_prefs);
+  static void SetMusicVolume(float volume, SavePrefs save_prefs);
+  static void MuteAllStreams(bool mute, SavePrefs save_prefs);
+  static void EnableSounds(bool enable, SavePrefs save_prefs);
   // Stops that name in every group; the sum of the counts.
   static int StopSound(std::string_view snd_name, float fade_duration = 0.0f);
   // true: release all but music-like groups; false: every group.

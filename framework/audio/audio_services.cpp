@@ -52,8 +52,8 @@ std::string AudioGroupIndex::GetDefaultNameGroup(int index) {
 }
 
 std::vector<AudioGroupSettings> AudioGroupIndex::DefaultList() {
-  return {AudioGroupSettings{false, false, 0.8f}, AudioGroupSettings{false, false, 1.0f},
-          AudioGroupSettings{true, true, 0.3f}};
+  // The settings record's defaults: one list, so the two cannot drift apart.
+  return KeloSettingsData{}.audio_groups;
 }
 
 AudioServices::Hooks& AudioServices::Get() { return S().hooks; }

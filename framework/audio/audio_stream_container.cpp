@@ -150,9 +150,9 @@ void AudioStreamContainer::UnbindStream(const AudioStream* stream) {
   std::erase_if(elements, [stream](const std::shared_ptr<AudioStream>& s) { return s.get() == stream; });
 }
 
-void AudioStreamContainer::Mute(bool param, bool save_prefs) {
+void AudioStreamContainer::Mute(bool param, SavePrefs save_prefs) {
   mute = param;
-  if (save_prefs) {
+  if (save_prefs == SavePrefs::Yes) {
     lumo::Prefs::SetInt(std::string(settings_muted_pref) + stream_type_name, param ? 1 : 0);
     AudioServices::SavePrefsNextFrame();
   }
@@ -165,10 +165,10 @@ void AudioStreamContainer::ApplyVolume(float new_volume) {
   OnGroupVolumeChanged.Invoke(ExceptionPrefix(), group_settings.volume_multiplier * new_volume);
 }
 
-void AudioStreamContainer::SetVolume(float new_volume, bool save_prefs) {
+void AudioStreamContainer::SetVolume(float new_volume, SavePrefs save_prefs) {
   // The last call decides: a fade begun earlier must not carry the volume away from this one.
   StopFade();
-  if (save_prefs) {
+  if (save_prefs == SavePrefs::Yes) {
     lumo::Prefs::SetFloat(std::string(settings_volume_pref) + stream_type_name, new_volume);
     AudioServices::SavePrefsNextFrame();
   }
@@ -187,10 +187,10 @@ lumo::Routine AudioStreamContainer::FadeRoutine(float target, float step) {
   }
 }
 
-void AudioStreamContainer::SetVolume(float new_volume, float duration, bool save_prefs) {
+void AudioStreamContainer::SetVolume(float new_volume, float duration, SavePrefs save_prefs) {
   if (duration <= 0) return SetVolume(new_volume, save_prefs);
   float target = std::clamp(new_volume, 0.0f, 1.0f);
-  if (save_prefs) {
+  if (save_prefs == SavePrefs::Yes) {
     lumo::Prefs::SetFloat(std::string(settings_volume_pref) + stream_type_name, target);
     AudioServices::SavePrefsNextFrame();
   }

@@ -23,6 +23,7 @@
 #include "framework/audio/audio_services.h"
 #include "framework/audio/audio_stream.h"
 #include "framework/audio/playing_sound.h"
+#include "framework/foundation/save_prefs.h"
 #include "platform/engine.h"
 
 namespace kelo {
@@ -93,16 +94,16 @@ class AudioStreamContainer {
   // ---------------------------------------------------------------------------------------------------------
 
   // Mutes or unmutes every stream (except those muted by their caller); with `save_prefs` remembers it.
-  void Mute(bool param, bool save_prefs);
+  void Mute(bool param, SavePrefs save_prefs);
   bool IsMuted() const { return mute; }
   bool IsMusicLike() const { return group_settings.isMusicLike; }
   // The group volume (writing does not save).
   float Volume() const { return volume; }
-  void Volume(float value) { SetVolume(value, false); }
+  void Volume(float value) { SetVolume(value, SavePrefs::No); }
   // Sets the group volume at once; with `save_prefs` remembers it.
-  void SetVolume(float new_volume, bool save_prefs);
+  void SetVolume(float new_volume, SavePrefs save_prefs);
   // Fades the group volume over `duration` seconds of real time in steps of 0.2 s.
-  void SetVolume(float new_volume, float duration, bool save_prefs);
+  void SetVolume(float new_volume, float duration, SavePrefs save_prefs);
   // volume x volume_multiplier.
   float VolumeMultiplierForStreams() const { return volume * group_settings.volume_multiplier; }
   // The SOLO rule is on.

@@ -45,11 +45,11 @@ bool AudioToggle::ShownState() const {
 void AudioToggle::OnChanged(bool param) {
   if (!active) return;
   switch (ToggleType) {
-    case Toggles::Sounds: AudioControllerBase::Mute(param, true); break;
-    case Toggles::Vibro: Vibration::SetEnabled(!param, Vibration::SaveSettings::Yes); break;
-    case Toggles::FX: AudioControllerBase::GetGroup(AudioGroupIndex::FX).Mute(param, false); break;
-    case Toggles::Music: AudioControllerBase::GetGroup(AudioGroupIndex::MUSIC).Mute(param, false); break;
-    case Toggles::Voice: AudioControllerBase::GetGroup(AudioGroupIndex::VOICE).Mute(param, false); break;
+    case Toggles::Sounds: AudioControllerBase::Mute(param, SavePrefs::Yes); break;
+    case Toggles::Vibro: Vibration::SetEnabled(!param, SavePrefs::Yes); break;
+    case Toggles::FX: AudioControllerBase::GetGroup(AudioGroupIndex::FX).Mute(param, SavePrefs::No); break;
+    case Toggles::Music: AudioControllerBase::GetGroup(AudioGroupIndex::MUSIC).Mute(param, SavePrefs::No); break;
+    case Toggles::Voice: AudioControllerBase::GetGroup(AudioGroupIndex::VOICE).Mute(param, SavePrefs::No); break;
     case Toggles::MusicDeprecated: break;
   }
 }

@@ -32,8 +32,10 @@ class PlayingSound {
 
   // The stream while it has not stopped since this handle was made; nullptr afterwards.
   AudioStream* stream() const;
-  // True while the handle still has its stream.
+  // True while the handle still has its stream: it names a live sound.
   bool HasStream() const { return stream() != nullptr; }
+  bool IsValid() const { return HasStream(); }
+  explicit operator bool() const { return HasStream(); }
   // Handles made on a playing stream warn when used after it stopped.
   bool allowWarnings() const { return allowWarnings_; }
 

@@ -85,8 +85,8 @@ bool Vibration::IsEnabled() {
   return S().valid_state == code_enabled;
 }
 
-void Vibration::SetEnabled(bool enabled, SaveSettings save_settings) {
-  if (save_settings == SaveSettings::Yes) {
+void Vibration::SetEnabled(bool enabled, SavePrefs save_prefs) {
+  if (save_prefs == SavePrefs::Yes) {
     lumo::Prefs::SetInt(settings_enabled, enabled ? 1 : 0);
     SaveOnNextFrame();
   }

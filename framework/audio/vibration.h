@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/foundation/save_prefs.h"
 #include "framework/foundation/safe_event.h"
 #include "platform/app.h"
 
@@ -40,9 +41,6 @@ class Vibration {
   static constexpr int code_disabled = 0;
   static constexpr int code_enabled = 1;
 
-  // Whether SetEnabled writes the preference.
-  enum class SaveSettings { No, Yes };
-
   // -------------------------------------------------------------------------------------------------------
   // 2. Vibration
   // -------------------------------------------------------------------------------------------------------
@@ -56,9 +54,9 @@ class Vibration {
 
   // True when the switch is on: reads the preference on first use (default on).
   static bool IsEnabled();
-  // Sets the switch; with SaveSettings::Yes writes the preference and asks for a save on the next frame.
+  // Sets the switch; with SavePrefs::Yes writes the preference and asks for a save on the next frame.
   // Raises OnVibroEnabled(enabled) afterwards.
-  static void SetEnabled(bool enabled, SaveSettings save_settings = SaveSettings::Yes);
+  static void SetEnabled(bool enabled, SavePrefs save_prefs = SavePrefs::Yes);
   // True only for Android.
   static bool IsAllowPlatform(lumo::RuntimePlatform platform);
 

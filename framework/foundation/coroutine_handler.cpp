@@ -114,7 +114,7 @@ lumo::RoutineHandle CoroutineHandler::StartOnScene(lumo::Routine routine) {
 }
 
 void CoroutineHandler::Stop(const lumo::RoutineHandle& handle) {
-  if (!handle) return;
+  if (!handle.WasStarted()) return;
   if (CoroutineHandler* persistent = Instance()) persistent->StopCoroutine(handle);
   if (ForThisScene* scene = g_on_scene.get()) scene->StopCoroutine(handle);
 }

@@ -1,16 +1,19 @@
-// The project settings record and its holder, the storage path record and the framework's constants.
+// The project settings record and its holder. The storage path record is in path_info.h, the framework's
+// constants and store links in const_settings.h.
 //
 // Sections
-//   1. Enumerations     - TransitionMethod, TextFormat.
+//   1. Enumerations     - TransitionMethod, TextFormat, AudioGroupSettings.
 //   2. KeloSettingsData - every project setting with its default, in declaration order.
 //   3. KeloSettings     - loads the resource "ProjectSettings" once per run.
-//   4. PathInfo         - where downloadable content lives (roots, language folders, versions).
-//   5. ConstSettings    - version, store links, promotional icon cache.
 //
 // The record is stored as JSON, one key per field, named as the fields are (assets/ProjectSettings.json).
+// One field table in kelo_settings.cpp names every key once, and both directions walk it: a key added
+// there is written and read alike.
+//
 // Loading is forgiving: a missing or unreadable file, or one that is not a JSON object, gives the defaults
-// and one error line; a field of the wrong type keeps its default and gets a warning; unknown keys are
-// reported and ignored. Nothing here throws to the caller.
+// and one error line; a field of the wrong type (or a limit that is not positive) keeps its default and
+// gets a warning; unknown keys are reported and ignored; a list of fewer than three audio groups is
+// completed with the default groups, with a warning. Nothing here throws to the caller.
 //
 // Languages are held by their enumeration names ("English", "Russian", ...): the language enumeration
 // belongs to the localization subsystem above this one, and the names are what the file stores anyway.
@@ -22,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app.h"
+#include "framework/foundation/path_info.h"
 #include "platform/input.h"
 #include "platform/json.h"
 
@@ -59,73 +62,6 @@ struct AudioGroupSettings {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// 4. PathInfo (declared before the record that holds some)
-// ---------------------------------------------------------------------------------------------------------
-
-// A storage location: a root (prefix) and a file part (postfix). Compared by value.
-struct PathInfo {
-  // Suffix of platform folders, their names, the separator and the special values.
-  static constexpr std::string_view platform_suffix = "Bundles";
-  static constexpr std::string_view osx_folder = "StandaloneOSX";
-  static constexpr std::string_view windows_folder = "StandaloneWindows";
-  static constexpr std::string_view ios_folder = "iOS";
-  static constexpr std::string_view android_folder = "Android";
-  static constexpr std::string_view separator = "/";
-  static constexpr std::string_view main_project_folder = "main";
-  static constexpr std::uint32_t without_version_folder = 4294967295u;
-
-  // "main" stands for the project's global storage (global_bundle_storage_path); "" means no remote root;
-  // anything else is the root itself.
-  std::string prefix;
-  // Appended after the optional language folder.
-  std::string postfix;
-
-  PathInfo() = default;
-  PathInfo(std::string prefix_, std::string postfix_) : prefix(std::move(prefix_)), postfix(std::move(postfix_)) {}
-  // Whether the path has a root of its own (prefix "") or uses the global storage ("main").
-  enum class Unique { No, Yes };
-  PathInfo(std::string postfix_, Unique unique)
-      : prefix(unique == Unique::Yes ? "" : std::string(main_project_folder)), postfix(std::move(postfix_)) {}
-
-  bool IsUnique() const { return prefix != main_project_folder; }
-  void SetUnique(bool unique) { prefix = unique ? "" : std::string(main_project_folder); }
-
-  // The root for `lang` ("" = no language): none when local languages are allowed and `lang` is stored
-  // locally; the global storage path for "main"; the prefix otherwise.
-  std::optional<std::string> GetRoot(std::string_view lang, bool allow_local_lang) const;
-  // The root exists and starts with "https://" / the root is none or does not.
-  bool IsHttps(std::string_view lang, bool allow_local_lang) const;
-  bool IsLocal(std::string_view lang, bool allow_local_lang) const;
-
-  // Storage paths: root (or local root), platform folder, version folder, lower-case language, postfix.
-  std::string Path(std::string_view lang) const;
-  std::string Path(std::string_view lang, std::string_view platform, std::string_view version,
-                   bool allow_editor_redirect) const;
-  std::string Path(std::string_view lang, std::string_view local_root, std::string_view platform,
-                   std::string_view version, bool allow_editor_redirect, bool allow_local_lang) const;
-  // A resource path: the root (shortened to its last folder for local content), language, postfix.
-  std::string PathResource(std::string_view lang, bool allow_local_lang, bool force_local) const;
-
-  // "AndroidBundles", "StandaloneWindowsBundles", "LinuxPlayerBundles", ...
-  static std::string GetPlatformFolderName();
-  static std::string GetPlatformFolderName(lumo::RuntimePlatform platform);
-
-  // Path(no language, "", "", "", false, true).
-  std::string ToString() const;
-
-  bool operator==(const PathInfo& o) const { return prefix == o.prefix && postfix == o.postfix; }
-  // h2 − h1 × 1521134295 + 1637367427 in 32-bit wrapping arithmetic (h1, h2: string hashes of prefix and
-  // postfix, see StringHash).
-  std::int32_t GetHashCode() const;
-  // The string hash used by GetHashCode: 32-bit FNV-1a of the UTF-8 bytes (stable across runs).
-  static std::int32_t StringHash(std::string_view text);
-
-  // Drops every cached version of the file named by the last component of `bundle` other than `version`.
-  // This engine keeps no download cache of bundles, so there is nothing to drop.
-  static void ClearOtherCachedVersions(std::string_view bundle, std::string_view version);
-};
-
-// ---------------------------------------------------------------------------------------------------------
 // 2. KeloSettingsData
 // ---------------------------------------------------------------------------------------------------------
 
@@ -143,7 +79,10 @@ struct KeloSettingsData {
   // Language name (no runtime reader).
   std::string audio_standard_lang = "Russian";
   // One entry per audio group: FX, VOICE, MUSIC.
-  std::vector<AudioGroupSettings> audio_groups = {{false, false, 0.8f}, {false, false, 1.0f}, {true, true, 0.3f}};
+  std::vector<AudioGroupSettings> audio_groups = {
+      {.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 0.8f},
+      {.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 1.0f},
+      {.isMusicLike = true, .isSoloGroup = true, .volume_multiplier = 0.3f}};
   // Default of the SceneLoader log category.
   bool scene_loader_debug = false;
   // Seconds of each fade of a default transition.
@@ -185,7 +124,7 @@ struct KeloSettingsData {
   std::string apple_campaign_url = "https://apps.apple.com";
   // The dynamic-link endpoint of iOS campaign links.
   std::string dynamic_link_url = "https://kelo-games.example/link";
-  // Seconds of real time any wait behind a covered screen may take before it is abandoned.
+  // Seconds of real time any wait behind a covered screen may take before it is abandoned (positive).
   float covered_wait_time_limit = 10.0f;
   // Seconds of real time a scene change waits at most for a full-screen ad that says it is on screen.
   float fullscreen_ad_wait_limit = 120.0f;
@@ -230,40 +169,6 @@ class KeloSettings {
   static void SetForTests(KeloSettingsData data);
   // Tests: forget the record (the next access loads the resource again) and the unlock flag.
   static void ResetForTests();
-};
-
-// ---------------------------------------------------------------------------------------------------------
-// 5. ConstSettings
-// ---------------------------------------------------------------------------------------------------------
-
-class ConstSettings {
- public:
-  // The framework's version.
-  static constexpr std::string_view version = "7.10.0";
-  // Folder of cached promotional icons under the persistent data folder.
-  static constexpr std::string_view cacheIconsFolder = "KeloPromo";
-
-  // The decimal digits of the version string read as one number ("1.2.10" gives 1210); 1 when there are
-  // none or they do not fit 32 bits unsigned. The first form reads the app's version.
-  static std::uint32_t GetVersionNumber();
-  static std::uint32_t GetVersionNumber(std::string_view version_str);
-
-  // The application identifier (bundle id). iOS store ids come from the store information, which this
-  // subsystem does not hold: on iOS the answer is "".
-  static std::string GetApplicationAlias();
-  static std::string GetApplicationAlias(lumo::RuntimePlatform platform);
-
-  // The store page of an app: "" (and an error) for an alias shorter than 2 characters; "" on desktop
-  // players; the Apple store page on iOS; "market://details?id=" + alias elsewhere.
-  static std::string GetMarketURL(std::string_view app_alias);
-  // The store link with campaign parameters (empty medium / campaign are left out).
-  static std::string GetUTMLink(std::string_view app_alias, std::string_view utm_source, std::string_view utm_medium,
-                                std::string_view utm_campaign, std::string_view bundleName);
-  // The store link of this app, for "update the app" actions.
-  static std::string GetApplicationMarketURL();
-  // Where the promotional icon of `alias` is cached (the folder is created); none for an empty alias or
-  // when the folder cannot be made.
-  static std::optional<std::string> GetStorageIconPath(std::string_view alias);
 };
 
 }  // namespace kelo

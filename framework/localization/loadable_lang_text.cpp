@@ -62,7 +62,7 @@ bool IsLoopbackHttp(std::string_view url) {
 }  // namespace
 
 LoadableLangText::LoadableLangText(const PathInfo& path, TextFormat format, Language lang, Callback onDone)
-    : LoadableObject(path.PathResource(LanguageName(lang), true, false)), targetLang_(lang) {
+    : LoadableObject(path.PathResource(LanguageName(lang), PathInfo::LocalLanguages::Allow, PathInfo::ForceLocal::No)), targetLang_(lang) {
   if (format == TextFormat::none || format == TextFormat::Obsolete || TextFormatName(format).empty()) {
     KeloDebugExtensions::Error(KeloDebug::Localization, "LoadableLangText are not supported text format " +
                                                             std::string(TextFormatName(format)));
@@ -146,13 +146,12 @@ std::optional<LocalizationText> LoadableLangText::TryReadCache() const {
   std::optional<std::filesystem::path> file = CacheFile(identifier());
   if (!file) return std::nullopt;
   if (auto made = lumo::Files::CreateFolder(file->parent_path()); !made) {
-    LogFailure("LoadableLangText", made.error);
+    LogFailure("LoadableLangText", made.error());
     return std::nullopt;
   }
   if (!lumo::Files::Exists(*file)) return std::nullopt;
-  std::string error;
-  std::optional<std::string> text = lumo::Files::ReadText(*file, &error);
-  if (!text) LogFailure("LoadableLangText: Read cache error:", error);
+  lumo::Result<std::string> text = lumo::Files::ReadText(*file);
+  if (!text) LogFailure("LoadableLangText: Read cache error:", text.error());
   if (text && !text->empty()) {
     TextParseResult parsed = LocalizationText::Parse(*text, format_, LanguageName(targetLang_));
     if (parsed) return std::move(parsed.table);
@@ -160,7 +159,7 @@ std::optional<LocalizationText> LoadableLangText::TryReadCache() const {
                                  "LoadableLangText: cached table " + file->string() + " is damaged: " + parsed.error);
   }
   // A damaged or empty cache file would be read again on every start; drop it so the table is downloaded.
-  if (auto gone = lumo::Files::Delete(*file); !gone) LogFailure("LoadableLangText: Delete cache error:", gone.error);
+  if (auto gone = lumo::Files::Delete(*file); !gone) LogFailure("LoadableLangText: Delete cache error:", gone.error());
   return std::nullopt;
 }
 
@@ -168,11 +167,11 @@ void LoadableLangText::WriteCache(std::string_view text) const {
   std::optional<std::filesystem::path> file = CacheFile(identifier());
   if (!file) return;
   if (auto made = lumo::Files::CreateFolder(file->parent_path()); !made) {
-    LogFailure("LoadableLangText", made.error);
+    LogFailure("LoadableLangText", made.error());
     return;
   }
   if (auto written = lumo::Files::WriteText(*file, text); !written)
-    LogFailure("LoadableLangText: Write cache error:", written.error);
+    LogFailure("LoadableLangText: Write cache error:", written.error());
 }
 
 void LoadableLangText::Dispose() {

@@ -92,11 +92,11 @@ bool LocalizationStorage::TryGetSoundNonLang(std::string_view name, lumo::ClipPt
   return true;
 }
 
-void LocalizationStorage::SetReadyLanguage(Language lang, Save save) {
+void LocalizationStorage::SetReadyLanguage(Language lang, SavePrefs save_prefs) {
   loaded_lang = lang;
   if (lang == Language::None) return;
   LocalizationManager::InitLanguageText(lang);
-  if (save == Save::Yes) Languages::SaveSetting(lang);
+  if (save_prefs == SavePrefs::Yes) Languages::SaveSetting(lang);
   OnLanguageLoaded().Invoke(lang);
 }
 
@@ -144,14 +144,14 @@ void LocalizationResources::InitLanguage(Language required_lang) {
     return;
   }
   Error("Language are not available for project " + LanguageName(required_lang));
-  SetReadyLanguage(loaded_lang, Save::No);
+  SetReadyLanguage(loaded_lang, SavePrefs::No);
 }
 
 void LocalizationResources::InitLanguageSounds(Language lang) {
   language_sounds.clear();
   Info("Initialization resources for " + LanguageName(lang));
   AddFolder(*this, std::string(multilanguage_path) + LanguageName(lang) + "/", language_sounds);
-  SetReadyLanguage(lang, Save::Yes);
+  SetReadyLanguage(lang, SavePrefs::Yes);
 }
 
 // ---------------------------------------------------------------------------------------------------------

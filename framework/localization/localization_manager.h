@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/foundation/save_prefs.h"
 #include "framework/foundation/kelo_settings.h"
 #include "framework/foundation/safe_event.h"
 #include "framework/localization/languages.h"
@@ -73,9 +74,8 @@ class LocalizationStorage {
   virtual bool TryGetSoundNonLang(std::string_view name, lumo::ClipPtr& clip);
 
   // Records `lang` as ready; for a language other than None also starts its text table, stores the choice
-  // when `save` is Yes, and tells OnLanguageLoaded.
-  enum class Save { No, Yes };
-  void SetReadyLanguage(Language lang, Save save);
+  // when `save_prefs` is Yes, and tells OnLanguageLoaded.
+  void SetReadyLanguage(Language lang, SavePrefs save_prefs);
   // Adds the clip under its lower-cased name; a name already present is logged and the first kept.
   void AddSound(lumo::ClipPtr clip, SoundDictionary& dictionary);
   // Adds a clip file (decoded on first use) under the lower-cased `name`; duplicates as in AddSound.

@@ -264,7 +264,7 @@ std::shared_ptr<lumo::AsyncOperation> TransitionHandler::StartTargetLoad() {
   }
   if (!op) {
     scene_services::Error("First scene " + target_scene_ + " are not found.");
-    WarningPanel::ShowWarningTryLater(true);
+    WarningPanel::ShowWarningTryLater(WarningPanel::Layer::AboveFade);
   }
   return op;
 }

@@ -25,12 +25,14 @@ void BuildPlainPanel(lumo::GameObject& root, const std::string& message) {
 
 WarningPanel* WarningPanel::Current() { return Instance(); }
 
-WarningPanel* WarningPanel::ShowNoConnection(bool layer_above_fade, bool) {
+WarningPanel* WarningPanel::ShowNoConnection(Layer layer, OrderedView) {
+  const bool layer_above_fade = layer == Layer::AboveFade;
   bool russian = scene_services::LanguageIsRussian();
   return Show(russian ? "Нет подключения к интернету" : "No internet connection", layer_above_fade);
 }
 
-WarningPanel* WarningPanel::ShowWarningTryLater(bool layer_above_fade, bool, double close_after) {
+WarningPanel* WarningPanel::ShowWarningTryLater(Layer layer, OrderedView, double close_after) {
+  const bool layer_above_fade = layer == Layer::AboveFade;
   if (WarningPanel* shown = Instance(); shown && !shown->disposed_) return shown;
   bool russian = scene_services::LanguageIsRussian();
   WarningPanel* panel = Show(russian ? "Ой, что-то сломалось. Пожалуйста, повторите попытку позже."

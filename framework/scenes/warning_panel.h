@@ -25,12 +25,17 @@ class WarningPanel final : public AgentObject<WarningPanel>, public lumo::IPoint
 
   std::string_view TypeName() const override { return "WarningPanel"; }
 
-  // Shows the no-connection message; above the fade (last among the service views) when asked, else
-  // beneath every service view (first among them).
-  static WarningPanel* ShowNoConnection(bool layer_above_fade = true, bool isOrderedView = true);
+  // Where a panel goes among the service views: above the fade (last among them) or beneath every one
+  // (first among them).
+  enum class Layer { BeneathServiceViews, AboveFade };
+  // Whether the panel would join the ordered-views stack (the first form of the panel never does).
+  enum class OrderedView { No, Yes };
+
+  // Shows the no-connection message at `layer`.
+  static WarningPanel* ShowNoConnection(Layer layer = Layer::AboveFade, OrderedView ordered_view = OrderedView::Yes);
   // Shows "Oh, something broken. Please try again later." (Russian text for a Russian device); it closes on
   // a tap and after `close_after` seconds of real time. If a panel is shown already, that one is answered.
-  static WarningPanel* ShowWarningTryLater(bool layer_above_fade = true, bool isOrderedView = true,
+  static WarningPanel* ShowWarningTryLater(Layer layer = Layer::AboveFade, OrderedView ordered_view = OrderedView::Yes,
                                            double close_after = 4.0);
   // The panel shown last, or none.
   static WarningPanel* Current();

@@ -11,20 +11,20 @@ kelo::AudioStreamContainer& AudioController::GetGroup(StreamGroup group) {
   return kelo::AudioControllerBase::GetGroup(Index(group));
 }
 
-void AudioController::SetStreamsVolume(StreamGroup group, float volume) { GetGroup(group).SetVolume(volume, false); }
+void AudioController::SetStreamsVolume(StreamGroup group, float volume) { GetGroup(group).SetVolume(volume, kelo::SavePrefs::No); }
 
 void AudioController::SetStreamsVolume(float volume, bool is_music) {
   if (is_music)
-    SetMusicVolume(volume, false);
+    SetMusicVolume(volume, kelo::SavePrefs::No);
   else
-    SetSoundsVolume(volume, false);
+    SetSoundsVolume(volume, kelo::SavePrefs::No);
 }
 
-void AudioController::MuteStreams(StreamGroup group, bool param, bool save_settings) {
-  GetGroup(group).Mute(param, save_settings);
+void AudioController::MuteStreams(StreamGroup group, bool param, kelo::SavePrefs save_prefs) {
+  GetGroup(group).Mute(param, save_prefs);
 }
 
-void AudioController::EnableMusic(bool param) { GetGroup(StreamGroup::MUSIC).Mute(!param, true); }
+void AudioController::EnableMusic(bool param) { GetGroup(StreamGroup::MUSIC).Mute(!param, kelo::SavePrefs::Yes); }
 
 float AudioController::GetGroupVolume(StreamGroup group) { return GetGroup(group).Volume(); }
 

@@ -38,7 +38,7 @@ class AudioController : public kelo::AudioControllerBase {
   static void SetStreamsVolume(float volume, StreamGroup group) { SetStreamsVolume(group, volume); }
   // Music or sounds volume, not saved.
   static void SetStreamsVolume(float volume, bool is_music);
-  static void MuteStreams(StreamGroup group, bool param, bool save_settings);
+  static void MuteStreams(StreamGroup group, bool param, kelo::SavePrefs save_prefs);
   // MUSIC muted (saved) when `param` is false.
   static void EnableMusic(bool param);
   static float GetGroupVolume(StreamGroup group);

@@ -234,11 +234,11 @@ void GameMenuController::AddPointToGameMenu() {
 void GameMenuController::SaveData() {
   std::filesystem::path folder = lumo::Files::DataPath() / "Resources";
   if (auto made = lumo::Files::CreateFolder(folder); !made) {
-    lumo::Log::Error("Points: cannot make " + folder.string() + ": " + made.error);
+    lumo::Log::Error("Points: cannot make " + folder.string() + ": " + made.error());
     return;
   }
   if (auto written = lumo::Files::WriteText(folder / "Points.txt", lumo::DumpJson(PointsToJson(PointsList))); !written)
-    lumo::Log::Error("Points: cannot write: " + written.error);
+    lumo::Log::Error("Points: cannot write: " + written.error());
 }
 
 void GameMenuController::LoadData() {

@@ -35,17 +35,17 @@ void GameSettings::RemoveSoundsEnabled(std::uint64_t) {}
 void GameSettings::RemoveMusicEnabled(std::uint64_t) {}
 
 bool GameSettings::IsVibroEnabled() { return kelo::Vibration::IsEnabled(); }
-void GameSettings::EnableVibro(bool param) { kelo::Vibration::SetEnabled(param, kelo::Vibration::SaveSettings::Yes); }
+void GameSettings::EnableVibro(bool param) { kelo::Vibration::SetEnabled(param, kelo::SavePrefs::Yes); }
 
 bool GameSettings::IsSoundsEnabled() { return !Fx().IsMuted(); }
 bool GameSettings::IsMusicEnabled() { return IsSoundsEnabled(); }
-void GameSettings::EnableSounds(bool param) { AudioController::MuteAllStreams(!param, true); }
+void GameSettings::EnableSounds(bool param) { AudioController::MuteAllStreams(!param, kelo::SavePrefs::Yes); }
 void GameSettings::EnableMusic(bool param) { EnableSounds(param); }
 
 float GameSettings::GetMusicVol() { return Music().Volume(); }
-void GameSettings::SetMusicVol(float param) { Music().SetVolume(param, true); }
+void GameSettings::SetMusicVol(float param) { Music().SetVolume(param, kelo::SavePrefs::Yes); }
 float GameSettings::GetSoundsVol() { return Fx().Volume(); }
-void GameSettings::SetSoundsVol(float param) { Fx().SetVolume(param, true); }
+void GameSettings::SetSoundsVol(float param) { Fx().SetVolume(param, kelo::SavePrefs::Yes); }
 
 std::string GameSettings::GetCurrentLang() { return kelo::LanguageName(kelo::LocalizationManager::GetLanguage()); }
 void GameSettings::SetCurrentLang(const std::string&) {}

@@ -12,24 +12,28 @@ namespace {
 
 using lumo::Vector2;
 
-std::optional<Vector2> ReadPoint(const lumo::Json& j) {
+lumo::Result<Vector2> ReadPoint(const lumo::Json& j) {
   if (j.is_object() && j.contains("x") && j.contains("y") && j["x"].is_number() && j["y"].is_number())
     return Vector2{j["x"].get<float>(), j["y"].get<float>()};
   if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
     return Vector2{j[0].get<float>(), j[1].get<float>()};
-  return std::nullopt;
+  return lumo::Fail("not a point ({\"x\": X, \"y\": Y} or [X, Y])");
 }
 
-// Reads a list of {"id", "x", "y"} into the `place` of each location by its map id; false unless all eight
-// are there.
-bool ReadPlaces(const lumo::Json& j, std::array<MapLayout::LocationPlaces, kLocationCount>& out,
-                Vector2 MapLayout::LocationPlaces::*place) {
-  if (!j.is_array()) return false;
+std::string Entry(std::size_t n) { return "entry " + std::to_string(n); }
+std::string Key(std::string_view name) { return "key '" + std::string(name) + "'"; }
+
+// Reads a list of {"id", "x", "y"} into the `place` of each location by its map id; all eight must be there.
+lumo::Result<void> ReadPlaces(const lumo::Json& j, std::array<MapLayout::LocationPlaces, kLocationCount>& out,
+                              Vector2 MapLayout::LocationPlaces::*place) {
+  if (!j.is_array()) return lumo::Fail("not a list");
   std::array<bool, kLocationCount> seen{};
-  for (const lumo::Json& e : j) {
-    if (!e.is_object() || !e.contains("id") || !e["id"].is_string()) return false;
+  for (std::size_t n = 0; n < j.size(); ++n) {
+    const lumo::Json& e = j[n];
+    if (!e.is_object() || !e.contains("id") || !e["id"].is_string())
+      return lumo::Fail(Entry(n) + " has no text \"id\"");
     auto p = ReadPoint(e);
-    if (!p) return false;
+    if (!p) return p.failure().In(Entry(n));
     std::string id = e["id"].get<std::string>();
     for (int i = 0; i < kLocationCount; ++i)
       if (kLocations[i].icon == id) {
@@ -37,29 +41,32 @@ bool ReadPlaces(const lumo::Json& j, std::array<MapLayout::LocationPlaces, kLoca
         seen[i] = true;
       }
   }
-  for (bool s : seen)
-    if (!s) return false;
-  return true;
+  for (int i = 0; i < kLocationCount; ++i)
+    if (!seen[i]) return lumo::Fail("no entry for \"" + std::string(kLocations[i].icon) + "\"");
+  return {};
 }
 
 }  // namespace
 
-std::optional<MapLayout> MapLayout::Parse(std::string_view text) {
-  auto json = lumo::ParseJson(text);
-  if (!json || !json->is_object()) return std::nullopt;
-  const lumo::Json& j = *json;
+lumo::Result<MapLayout> MapLayout::Parse(std::string_view text) {
+  LUMO_TRY(lumo::Json j, lumo::ParseJson(text));
+  if (!j.is_object()) return lumo::Fail("not a JSON object");
   MapLayout layout;
-  if (!j.contains("icons") || !ReadPlaces(j["icons"], layout.locations, &LocationPlaces::icon)) return std::nullopt;
-  if (!j.contains("markers") || !ReadPlaces(j["markers"], layout.locations, &LocationPlaces::marker))
-    return std::nullopt;
+  const std::pair<const char*, Vector2 LocationPlaces::*> places[] = {{"icons", &LocationPlaces::icon},
+                                                                     {"markers", &LocationPlaces::marker}};
+  for (auto [name, place] : places) {
+    if (!j.contains(name)) return lumo::Fail(Key(name) + " is missing");
+    if (auto read = ReadPlaces(j[name], layout.locations, place); !read) return read.failure().In(Key(name));
+  }
   if (!j.contains("segments") || !j["segments"].is_array() || j["segments"].size() != kLocationCount - 1)
-    return std::nullopt;
-  for (const lumo::Json& segment : j["segments"]) {
-    if (!segment.is_array()) return std::nullopt;
+    return lumo::Fail(Key("segments") + " is not a list of " + std::to_string(kLocationCount - 1) + " lists");
+  for (std::size_t n = 0; n < j["segments"].size(); ++n) {
+    const lumo::Json& segment = j["segments"][n];
+    if (!segment.is_array()) return lumo::Fail(Key("segments") + ": " + Entry(n) + " is not a list");
     std::vector<Vector2> dots;
-    for (const lumo::Json& dot : segment) {
-      auto p = ReadPoint(dot);
-      if (!p) return std::nullopt;
+    for (std::size_t d = 0; d < segment.size(); ++d) {
+      auto p = ReadPoint(segment[d]);
+      if (!p) return p.failure().In(Key("segments") + ": " + Entry(n) + ", dot " + std::to_string(d));
       dots.push_back(*p);
     }
     layout.segments.push_back(std::move(dots));
@@ -74,7 +81,7 @@ std::optional<MapLayout> MapLayout::Parse(std::string_view text) {
   for (auto [name, field] : singles)
     if (j.contains(name)) {
       auto p = ReadPoint(j[name]);
-      if (!p) return std::nullopt;
+      if (!p) return p.failure().In(Key(name));
       *field = *p;
     }
   return layout;
@@ -107,7 +114,7 @@ MapLayout MapLayout::Load() {
   }
   auto layout = Parse(*text);
   if (!layout) {
-    lumo::Log::Error("Map layout \"Data/MapLayout\" is damaged: the map uses a plain grid");
+    lumo::Log::Error("Map layout \"Data/MapLayout\" is damaged (" + layout.error() + "): the map uses a plain grid");
     return Fallback();
   }
   return *layout;

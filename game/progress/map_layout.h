@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/progress/locations.h"
+#include "platform/result.h"
 #include "platform/engine.h"
 
 namespace game {
@@ -34,8 +35,8 @@ struct MapLayout {
   // The layout of the resource; when it is missing or damaged the error is logged and the pictures are set
   // out on a plain grid, so the map still works.
   static MapLayout Load();
-  // Parses the JSON text; none when it is not a complete layout.
-  static std::optional<MapLayout> Parse(std::string_view text);
+  // Parses the JSON text; a failure naming the key that is wrong when it is not a complete layout.
+  static lumo::Result<MapLayout> Parse(std::string_view text);
   // The grid used when no layout can be read.
   static MapLayout Fallback();
 };

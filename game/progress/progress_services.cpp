@@ -39,7 +39,7 @@ void PlayMusic(std::string_view name, float volume, bool loop) {
 void Release(LeaveMusic leave_music) { kelo::AudioControllerBase::Release(leave_music == LeaveMusic::Yes); }
 
 void SetMusicVolume(float volume, SavePrefs save_prefs) {
-  kelo::AudioControllerBase::SetMusicVolume(volume, save_prefs == SavePrefs::Yes);
+  kelo::AudioControllerBase::SetMusicVolume(volume, save_prefs);
 }
 
 std::string PlayingMusic() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/foundation/save_prefs.h"
+
 namespace game::progress_services {
 
 // ---------------------------------------------------------------------------------------------------------
@@ -29,7 +31,7 @@ bool IsSwitching();
 // Whether Release keeps the music playing.
 enum class LeaveMusic { No, Yes };
 // Whether a volume change is written to the preferences.
-enum class SavePrefs { No, Yes };
+using kelo::SavePrefs;
 
 // Plays the music clip `name` (from the "Sounds" resources) on the music stream; the same clip already
 // playing goes on without a restart.

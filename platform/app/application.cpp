@@ -226,7 +226,7 @@ std::string Application::DeviceId() {
   if (id.empty()) {
     id = NewDeviceId();
     if (FileResult written = Files::WriteText(file, id + "\n"); !written)
-      Log::Warning("Application: the device id is kept for this run only: " + written.error);
+      Log::Warning("Application: the device id is kept for this run only: " + written.error());
   }
   s.device_id = id;
   s.device_id_folder = folder.string();

@@ -120,7 +120,7 @@ bool Log::SetFile(const std::string& path, std::string* error) {
   if (s.file.is_open()) s.file.close();
   if (path.empty()) return true;
   if (FileResult target = Files::CheckWriteTarget(path); !target) {
-    if (error) *error = target.error;
+    if (error) *error = target.error();
     return false;
   }
   errno = 0;

@@ -35,7 +35,7 @@ class WavWriter {
   bool Open(const std::string& path, std::string& error) {
     Close();
     if (FileResult target = Files::CheckWriteTarget(path); !target) {
-      error = target.error;
+      error = target.error();
       return false;
     }
     file_ = std::fopen(path.c_str(), "wb");

@@ -414,7 +414,10 @@ SceneData* Data(int id) {
 }
 }  // namespace
 
-bool Scene::IsValid() const { return Data(id_) != nullptr; }
+bool Scene::IsValid() const {
+  SceneData* s = Data(id_);
+  return s && s->loaded;
+}
 std::string Scene::name() const {
   SceneData* s = Data(id_);
   return s ? s->name : std::string();

@@ -329,7 +329,7 @@ void Behaviour::Invoke(std::function<void()> fn, double delay) {
   if (!fn) throw std::invalid_argument("Invoke: the function is missing");
   Engine::Impl& e = Engine::Require().impl();
   if (!std::isfinite(delay) || delay < 0) delay = 0;
-  e.invokes.push_back({this, life_, std::move(fn), e.time + delay, 0, e.frame, false});
+  e.invokes.push_back({.host = this, .life = life_, .fn = std::move(fn), .due = e.time + delay, .rate = 0, .frame = e.frame, .cancelled = false});
 }
 
 void Behaviour::InvokeRepeating(std::function<void()> fn, double delay, double rate) {
@@ -337,7 +337,7 @@ void Behaviour::InvokeRepeating(std::function<void()> fn, double delay, double r
   if (!(rate > 0) || !std::isfinite(rate)) throw std::invalid_argument("InvokeRepeating: the rate must be positive");
   Engine::Impl& e = Engine::Require().impl();
   if (!std::isfinite(delay) || delay < 0) delay = 0;
-  e.invokes.push_back({this, life_, std::move(fn), e.time + delay, rate, e.frame, false});
+  e.invokes.push_back({.host = this, .life = life_, .fn = std::move(fn), .due = e.time + delay, .rate = rate, .frame = e.frame, .cancelled = false});
 }
 
 void Behaviour::CancelInvoke() {

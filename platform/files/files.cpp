@@ -78,17 +78,17 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return {false, Reason("cannot create", temp, errno)};
+  if (fd < 0) return Fail(Reason("cannot create", temp, errno));
   if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) {
     int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
-    return {false, Reason("cannot write", temp, err)};
+    return Fail(Reason("cannot write", temp, err));
   }
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return {false, Reason("cannot close", temp, err)};
+    return Fail(Reason("cannot close", temp, err));
   }
   // Looked at again right before the rename: it replaces whatever is there by then.
   if (FileResult target = Files::CheckWriteTarget(path); !target) {
@@ -98,7 +98,7 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return {false, Reason("cannot replace", path, err)};
+    return Fail(Reason("cannot replace", path, err));
   }
   // The rename is only durable once the folder entry is on disk too.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -110,28 +110,25 @@ FileResult AtomicWrite(const fs::path& path, const std::uint8_t* data, std::size
 }
 
 template <typename Container>
-std::optional<Container> ReadWhole(const fs::path& path, std::string* error, int* error_number = nullptr) {
+Result<Container> ReadWhole(const fs::path& path, int* error_number = nullptr) {
   if (error_number) *error_number = 0;
   // Not blocking: a pipe in the file's place must not hang the reader (a regular file never blocks).
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (error_number) *error_number = errno;
-    if (error) *error = Reason("cannot open", path, errno);
-    return std::nullopt;
+    return Fail(Reason("cannot open", path, errno));
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int err = errno;
     ::close(fd);
     if (error_number) *error_number = err;
-    if (error) *error = Reason("cannot read", path, err);
-    return std::nullopt;
+    return Fail(Reason("cannot read", path, err));
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
     if (error_number) *error_number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    if (error) *error = "cannot read " + path.string() + ": " + KindOf(info.st_mode) + " is there, not a file";
-    return std::nullopt;
+    return Fail("cannot read " + path.string() + ": " + KindOf(info.st_mode) + " is there, not a file");
   }
   Container out;
   char buffer[64 * 1024];
@@ -139,10 +136,10 @@ std::optional<Container> ReadWhole(const fs::path& path, std::string* error, int
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (error_number) *error_number = errno;
-      if (error) *error = Reason("cannot read", path, errno);
+      int err = errno;
+      if (error_number) *error_number = err;
       ::close(fd);
-      return std::nullopt;
+      return Fail(Reason("cannot read", path, err));
     }
     if (n == 0) break;
     out.insert(out.end(), buffer, buffer + n);
@@ -188,24 +185,24 @@ FileResult Files::CheckWriteTarget(const fs::path& path) {
   struct stat info {};
   // Nothing there, or nothing to be learnt: the write itself answers with its own reason.
   if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
-  return {false, "cannot write " + path.string() + ": " + KindOf(info.st_mode) + " is there, not a file"};
+  return Fail("cannot write " + path.string() + ": " + KindOf(info.st_mode) + " is there, not a file");
 }
 
 FileResult Files::CreateFolder(const fs::path& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return {};
   fs::create_directories(path, ec);
-  if (ec) return {false, "cannot create folder " + path.string() + ": " + ec.message()};
-  if (!fs::is_directory(path, ec)) return {false, "cannot create folder " + path.string() + ": not a folder"};
+  if (ec) return Fail("cannot create folder " + path.string() + ": " + ec.message());
+  if (!fs::is_directory(path, ec)) return Fail("cannot create folder " + path.string() + ": not a folder");
   return {};
 }
 
-std::optional<std::string> Files::ReadText(const fs::path& path, std::string* error, int* error_number) {
-  return ReadWhole<std::string>(path, error, error_number);
+Result<std::string> Files::ReadText(const fs::path& path, int* error_number) {
+  return ReadWhole<std::string>(path, error_number);
 }
 
-std::optional<std::vector<std::uint8_t>> Files::ReadBytes(const fs::path& path, std::string* error) {
-  return ReadWhole<std::vector<std::uint8_t>>(path, error);
+Result<std::vector<std::uint8_t>> Files::ReadBytes(const fs::path& path) {
+  return ReadWhole<std::vector<std::uint8_t>>(path);
 }
 
 FileResult Files::WriteText(const fs::path& path, std::string_view text) {
@@ -217,7 +214,7 @@ FileResult Files::WriteBytes(const fs::path& path, std::span<const std::uint8_t>
 }
 
 FileResult Files::Delete(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {false, Reason("cannot delete", path, errno)};
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(Reason("cannot delete", path, errno));
   return {};
 }
 

@@ -22,12 +22,11 @@ std::string_view DropPlus(std::string_view text) {
 
 }  // namespace
 
-std::optional<Json> ParseJson(std::string_view text, std::string* error) {
+Result<Json> ParseJson(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    if (error) *error = e.what();
-    return std::nullopt;
+    return Fail(e.what());
   }
 }
 

@@ -155,7 +155,12 @@ std::optional<std::string> ReadOnce(Store& s, const fs::path& file, std::string&
     why = "cannot read " + file.string() + ": " + std::strerror(EIO);
     return std::nullopt;
   }
-  return Files::ReadText(file, &why, &err);
+  auto text = Files::ReadText(file, &err);
+  if (!text) {
+    why = text.error();
+    return std::nullopt;
+  }
+  return std::move(*text);
 }
 
 // Reads the file, trying again a few times while the error may pass.
@@ -175,14 +180,14 @@ void CopyAside(const fs::path& file, const std::string& text) {
     fs::path aside = file;
     aside += ".damaged-" + std::to_string(n);
     if (Files::Exists(aside)) {
-      if (Files::ReadText(aside) == text) return;
+      if (auto kept = Files::ReadText(aside); kept && *kept == text) return;
       continue;
     }
     FileResult copied = Files::WriteText(aside, text);
     if (copied)
       Log::Error("Prefs: the file as it was is kept as " + aside.string());
     else
-      Log::Error("Prefs: cannot keep a copy of the file: " + copied.error);
+      Log::Error("Prefs: cannot keep a copy of the file: " + copied.error());
     return;
   }
   Log::Error("Prefs: too many damaged files kept; no copy of " + file.string() + " is made");
@@ -207,7 +212,11 @@ void EnsureLoaded(Store& s) {
     return;
   }
   std::optional<Json> doc;
-  if (text) doc = ParseJson(*text, &why);
+  if (text) {
+    auto parsed = ParseJson(*text);
+    if (parsed) doc = std::move(*parsed);
+    else why = parsed.error();
+  }
   std::optional<std::map<std::string, Value, std::less<>>> values;
   std::vector<std::string> dropped;
   if (doc) values = Decode(*doc, why, dropped);
@@ -316,22 +325,22 @@ bool Prefs::Save() {
   fs::path file = FileIn(s);
   FileResult written;
   if (!s.held_elsewhere.empty()) {
-    written = {false, "the folder " + s.held_elsewhere + " is in use by another lumo"};
+    written = Fail("the folder " + s.held_elsewhere + " is in use by another lumo");
     if (s.held_elsewhere_logged) return false;  // said once; every save still answers it failed
     s.held_elsewhere_logged = true;
   } else if (s.write_fault) {
     s.write_fault = false;
     fs::path temp = file;
     temp += ".tmp";
-    written = {false, "cannot write " + temp.string() + ": " + std::strerror(ENOSPC)};
+    written = Fail("cannot write " + temp.string() + ": " + std::strerror(ENOSPC));
   } else if (s.unreadable && Files::Exists(file) && !KeepAside(file)) {
-    written = {false, "the unreadable " + file.string() + " is not replaced"};
+    written = Fail("the unreadable " + file.string() + " is not replaced");
   } else {
     s.unreadable = false;
     written = Files::WriteText(file, DumpJson(Encode(s), JsonLayout::Indented) + "\n");
   }
-  if (!written) Log::Error("Prefs: the preferences were not saved: " + written.error);
-  return written.ok;
+  if (!written) Log::Error("Prefs: the preferences were not saved: " + written.error());
+  return written.ok();
 }
 
 std::vector<PrefEntry> Prefs::All() {
@@ -389,7 +398,7 @@ bool Prefs::LockFolder() {
   if (s.lock_fd >= 0) return true;
   fs::path folder = FileIn(s).parent_path();
   if (FileResult made = Files::CreateFolder(folder); !made) {
-    Log::Warning("Prefs: cannot lock the data folder: " + made.error);
+    Log::Warning("Prefs: cannot lock the data folder: " + made.error());
     return true;  // nothing to share then: the saves will say what is wrong
   }
   fs::path file = folder / "lumo.lock";

@@ -304,7 +304,7 @@ bool Renderer::SaveScreenshot(const std::string& path) {
   }
   // Atomic, and never over a device or folder of that name.
   if (FileResult written = Files::WriteBytes(path, png); !written) {
-    Log::Error("Renderer: screenshot " + path + " not written: " + written.error);
+    Log::Error("Renderer: screenshot " + path + " not written: " + written.error());
     return false;
   }
   return true;

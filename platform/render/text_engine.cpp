@@ -258,7 +258,7 @@ TextEngine::Laid TextEngine::LayoutAt(std::string_view text, const Renderer::Tex
             target.pieces.back().width += cw;
             target.width += cw;
           } else {
-            append(Piece{ch, p.weight, p.color, false, 0.0f, cw});
+            append(Piece{.text = ch, .weight = p.weight, .color = p.color, .space = false, .x = 0.0f, .width = cw});
           }
           i += n;
         }

@@ -188,20 +188,18 @@ std::optional<fs::path> Resources::FindPath(std::string_view resource_path,
 std::optional<std::string> Resources::LoadText(std::string_view resource_path) {
   auto path = FindPath(resource_path, kTextExtensions);
   if (!path) return std::nullopt;
-  std::string why;
-  auto text = Files::ReadText(*path, &why);
-  if (!text) Log::Error("Resources: " + why);
-  return text;
+  auto text = Files::ReadText(*path);
+  if (!text) Log::Error("Resources: " + text.error());
+  return std::move(text).optional();
 }
 
 std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(std::string_view resource_path,
                                                               std::span<const std::string_view> extensions) {
   auto path = FindPath(resource_path, extensions);
   if (!path) return std::nullopt;
-  std::string why;
-  auto bytes = Files::ReadBytes(*path, &why);
-  if (!bytes) Log::Error("Resources: " + why);
-  return bytes;
+  auto bytes = Files::ReadBytes(*path);
+  if (!bytes) Log::Error("Resources: " + bytes.error());
+  return std::move(bytes).optional();
 }
 
 std::vector<std::string> Resources::List(std::string_view folder, std::span<const std::string_view> extensions,

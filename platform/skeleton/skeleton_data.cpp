@@ -409,10 +409,9 @@ float SkeletonData::MixTime(std::string_view from, std::string_view to) const {
 
 SkeletonData::Loaded SkeletonData::Parse(std::string_view json_text, std::string_view path) {
   Loaded answer;
-  std::string why;
-  auto json = ParseJson(json_text, &why);
+  auto json = ParseJson(json_text);
   if (!json) {
-    answer.error = "not JSON: " + why;
+    answer.error = "not JSON: " + json.error();
     return answer;
   }
   try {

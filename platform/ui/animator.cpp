@@ -36,7 +36,7 @@ void Animator::SetTrigger(std::string_view name) {
     p->trigger = true;
     return;
   }
-  params_.push_back({std::string(name), 1, true});
+  params_.push_back({.name = std::string(name), .value = 1, .trigger = true});
 }
 
 void Animator::ResetTrigger(std::string_view name) {
@@ -56,7 +56,7 @@ void Animator::SetInteger(std::string_view name, int value) {
     p->value = value;
     return;
   }
-  params_.push_back({std::string(name), value, false});
+  params_.push_back({.name = std::string(name), .value = value, .trigger = false});
 }
 
 int Animator::GetInteger(std::string_view name) const {

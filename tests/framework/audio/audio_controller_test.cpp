@@ -175,14 +175,14 @@ TEST_F(AudioControllerTest, MainVolumeIsSavedAndQuietVolumesMuteTheAds) {
   };
   for (Case c : {Case{0.005f, true}, Case{0.01f, false}}) {
     SCOPED_TRACE(c.volume);
-    AudioControllerBase::SetVolume(c.volume, true);
+    AudioControllerBase::SetVolume(c.volume, SavePrefs::Yes);
     ads_muted_.clear();
     Restart();
     EXPECT_FLOAT_EQ(AudioControllerBase::GetVolume(), c.volume);
     EXPECT_FLOAT_EQ(lumo::AudioListener::Volume(), c.volume);
     EXPECT_EQ(!ads_muted_.empty() && ads_muted_.back(), c.ads_muted);
   }
-  AudioControllerBase::Mute(true, false);
+  AudioControllerBase::Mute(true, SavePrefs::No);
   EXPECT_TRUE(AudioControllerBase::IsMuted());
   EXPECT_FALSE(AudioControllerBase::IsEnabledSounds());
 }
@@ -197,7 +197,7 @@ TEST_F(AudioControllerTest, PhrasesGoToVoiceAndAMutedVoiceKeepsTheChainGoing) {
   EXPECT_EQ(talking, (std::vector<bool>{true, false}));
 
   // Muted: nothing is said, but the phrase after this one is asked for next frame, and so on.
-  AudioControllerBase::GetGroup(VOICE).Mute(true, false);
+  AudioControllerBase::GetGroup(VOICE).Mute(true, SavePrefs::No);
   talking.clear();
   int said = 0, stopped = 0;
   std::function<void()> say_next = [&] {

@@ -41,10 +41,10 @@ TEST_F(AudioControlsTest, GroupTogglesMuteForThisRunOnlyAndSoundsIsRemembered) {
 }
 
 TEST_F(AudioControlsTest, ReadingTheStateOnEnableChangesNothing) {
-  AudioControllerBase::GetGroup(AudioGroupIndex::MUSIC).Mute(true, true);
+  AudioControllerBase::GetGroup(AudioGroupIndex::MUSIC).Mute(true, SavePrefs::Yes);
   lumo::Toggle* toggle = MakeToggle(AudioToggle::Toggles::Music);
   EXPECT_TRUE(toggle->isOn());
-  AudioControllerBase::GetGroup(AudioGroupIndex::MUSIC).Mute(false, false);
+  AudioControllerBase::GetGroup(AudioGroupIndex::MUSIC).Mute(false, SavePrefs::No);
   toggle->gameObject()->SetActive(false);
   toggle->gameObject()->SetActive(true);  // reads "not muted": the toggle turns off without muting anything
   EXPECT_FALSE(toggle->isOn());

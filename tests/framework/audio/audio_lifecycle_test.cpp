@@ -90,9 +90,9 @@ TEST_F(AudioLifecycleTest, ChainedSoundsOnCompletionReuseTheStreamSafely) {
 // The last word on a group's volume is the last call: a set made after a fade began is not undone by it.
 TEST_F(AudioLifecycleTest, ASetVolumeEndsARunningGroupFade) {
   AudioStreamContainer& music = AudioControllerBase::GetGroup(MUSIC);
-  music.SetVolume(0.0f, 1.0f, false);
+  music.SetVolume(0.0f, 1.0f, SavePrefs::No);
   Run(0.4);
-  music.SetVolume(0.5f, false);
+  music.SetVolume(0.5f, SavePrefs::No);
   Run(1.5);
   EXPECT_FLOAT_EQ(music.Volume(), 0.5f);
 }

@@ -20,10 +20,10 @@ TEST_F(AudioStreamTest, VolumesAndMutesStartClearAndSurviveARestart) {
     EXPECT_FALSE(g->IsMuted()) << g->stream_type_name;
   }
   AudioStreamContainer& fx = AudioControllerBase::GetGroup(FX);
-  fx.Mute(true, true);
+  fx.Mute(true, SavePrefs::Yes);
   EXPECT_EQ(lumo::Prefs::GetInt("kelogroupmutedFX", -1), 1);
-  AudioControllerBase::GetGroup(MUSIC).SetVolume(0.4f, true);
-  AudioControllerBase::GetGroup(VOICE).Mute(true, false);  // not saved: this run only
+  AudioControllerBase::GetGroup(MUSIC).SetVolume(0.4f, SavePrefs::Yes);
+  AudioControllerBase::GetGroup(VOICE).Mute(true, SavePrefs::No);  // not saved: this run only
   Frames(1);  // the save asked for happens on the next frame
   EXPECT_TRUE(std::filesystem::exists(lumo::Prefs::FilePath()));
 
@@ -37,15 +37,15 @@ TEST_F(AudioStreamTest, SourceVolumeIsGroupTimesMultiplierTimesOwnAndMuteIsEithe
   AddClip("a", 1.0);
   AudioStreamContainer& fx = AudioControllerBase::GetGroup(FX);
   const float k = fx.group_settings.volume_multiplier;  // the project's own
-  fx.SetVolume(0.5f, false);
+  fx.SetVolume(0.5f, SavePrefs::No);
   PlayingSound s = AudioControllerBase::Play(Names{"a"}).Volume(0.5f).Start();
   AudioSourceComponent* src = nullptr;
   ASSERT_TRUE(s.TryGetSource(src));
   EXPECT_FLOAT_EQ(src->source().Volume(), 0.5f * k * 0.5f);
-  fx.Mute(true, false);
+  fx.Mute(true, SavePrefs::No);
   EXPECT_TRUE(src->source().Mute());
   s.Mute(true);
-  fx.Mute(false, false);
+  fx.Mute(false, SavePrefs::No);
   EXPECT_TRUE(src->source().Mute()) << "a stream muted by its caller stays muted";
   s.Mute(false);
   EXPECT_FALSE(src->source().Mute());
@@ -178,7 +178,7 @@ TEST_F(AudioStreamTest, GroupFadeStepsEveryFifthOfASecondOfRealTime) {
   std::vector<float> raised;
   fx.OnGroupVolumeChanged.Add([&](float v) { raised.push_back(v); });
   lumo::Time::SetTimeScale(0.0);  // real time: game time standing still does not hold the fade
-  fx.SetVolume(0.0f, 1.0f, true);
+  fx.SetVolume(0.0f, 1.0f, SavePrefs::Yes);
   EXPECT_FLOAT_EQ(lumo::Prefs::GetFloat("kelogroupvolumeFX", -1), 0.0f) << "saved at once";
   std::vector<float> seen;
   for (int i = 0; i < 5; ++i) {

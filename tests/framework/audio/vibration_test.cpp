@@ -17,6 +17,7 @@
 
 namespace {
 
+using kelo::SavePrefs;
 using kelo::Vibration;
 
 constexpr std::string_view kClass = Vibration::native_android_class_name;
@@ -75,7 +76,7 @@ TEST_F(VibrationTest, OnAndroidEachCallReachesThePluginWithInt64Arguments) {
 
 TEST_F(VibrationTest, SwitchedOffIsRememberedAcrossARestartAndSilences) {
   OnAndroid();
-  Vibration::SetEnabled(false, Vibration::SaveSettings::Yes);
+  Vibration::SetEnabled(false, SavePrefs::Yes);
   EXPECT_EQ(lumo::Prefs::GetInt(Vibration::settings_enabled, -1), 0);
   lumo::Prefs::Save();  // the save asked for the next frame (no engine here: at once)
   Restart();
@@ -85,7 +86,7 @@ TEST_F(VibrationTest, SwitchedOffIsRememberedAcrossARestartAndSilences) {
   EXPECT_TRUE(bridge_->Calls().empty());
 
   // Without saving, the switch changes for this run only.
-  Vibration::SetEnabled(true, Vibration::SaveSettings::No);
+  Vibration::SetEnabled(true, SavePrefs::No);
   EXPECT_TRUE(Vibration::IsEnabled());
   EXPECT_EQ(lumo::Prefs::GetInt(Vibration::settings_enabled, -1), 0);
 }
@@ -127,7 +128,7 @@ TEST_F(VibrationTest, AFailureOfThePluginSilencesTheRestOfTheRun) {
 
     int raised = 0;
     Vibration::SubscribeVibroEnabled([&](bool on) { raised += on ? 1 : 0; });
-    Vibration::SetEnabled(true, Vibration::SaveSettings::Yes);
+    Vibration::SetEnabled(true, SavePrefs::Yes);
     EXPECT_EQ(raised, 1);                                                  // the event is still raised
     EXPECT_EQ(lumo::Prefs::GetInt(Vibration::settings_enabled, -1), 1);    // and the preference written
     EXPECT_EQ(Vibration::valid_state(), Vibration::code_invalid);          // but the state stays
@@ -141,9 +142,9 @@ TEST_F(VibrationTest, AFailingSubscriberIsLoggedAndTheOthersStillHear) {
   std::vector<bool> heard;
   Vibration::OnVibroEnabled += [](bool) { throw std::runtime_error("settings screen gone"); };
   auto second = Vibration::SubscribeVibroEnabled([&](bool on) { heard.push_back(on); });
-  Vibration::SetEnabled(false, Vibration::SaveSettings::No);
+  Vibration::SetEnabled(false, SavePrefs::No);
   Vibration::UnsubscribeVibroEnabled(second);
-  Vibration::SetEnabled(true, Vibration::SaveSettings::No);
+  Vibration::SetEnabled(true, SavePrefs::No);
   EXPECT_EQ(heard, std::vector<bool>{false});
   int logged = 0;
   for (const auto& e : lumo::Log::Since(0))
@@ -161,7 +162,7 @@ TEST_F(VibrationTest, ASubscriberMayUnsubscribeAnotherWhileTheSwitchIsRaised) {
     Vibration::OnVibroEnabled -= later;
   };
   Vibration::OnVibroEnabled += later;
-  Vibration::SetEnabled(false, Vibration::SaveSettings::No);
+  Vibration::SetEnabled(false, SavePrefs::No);
   EXPECT_EQ(heard, std::vector<std::string>{"first"});
 }
 

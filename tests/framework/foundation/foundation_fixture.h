@@ -38,7 +38,9 @@ class FoundationTest : public lumo::testing::EngineFixture {
   void UseSettingsFile(const std::string* text) {
     std::filesystem::path root = data_dir / "resources";
     std::filesystem::create_directories(root);
-    if (text) lumo::Files::WriteText(root / "ProjectSettings.json", *text);
+    if (text) {
+      ASSERT_TRUE(lumo::Files::WriteText(root / "ProjectSettings.json", *text));
+    }
     lumo::Resources::SetRoots({root});
     kelo::KeloSettings::ResetForTests();
   }

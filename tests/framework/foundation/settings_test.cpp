@@ -1,5 +1,6 @@
 #include "foundation_fixture.h"
 #include "framework/foundation/awake_static.h"
+#include "framework/foundation/const_settings.h"
 #include "framework/foundation/kelo_settings.h"
 
 namespace foundation_test {
@@ -64,6 +65,40 @@ TEST_F(FoundationTest, SettingsFieldOfWrongTypeKeepsItsDefaultOthersStillLoad) {
   EXPECT_EQ(CountLogged("unknown field 'mystery'"), 1);
 }
 
+TEST_F(FoundationTest, CoveredWaitLimitMustBePositiveAndFinite) {
+  // 1e39 is a JSON number but no float: it would read as an endless wait.
+  const std::pair<const char*, float> cases[] = {{"0", 10.0f}, {"-2", 10.0f}, {"1e39", 10.0f}, {"2.5", 2.5f}};
+  for (auto& [value, expected] : cases) {
+    lumo::Log::Reset();
+    const std::string text = std::string(R"({"covered_wait_time_limit": )") + value + "}";
+    UseSettingsFile(&text);
+    EXPECT_FLOAT_EQ(KeloSettings::settings().covered_wait_time_limit, expected) << value;
+    EXPECT_EQ(CountLogged("field 'covered_wait_time_limit'"), expected == 10.0f ? 1 : 0) << value;
+  }
+}
+
+TEST_F(FoundationTest, ShortAudioGroupListIsCompletedWithTheDefaults) {
+  const kelo::AudioGroupSettings quiet{.isMusicLike = false, .isSoloGroup = false, .volume_multiplier = 0.1f};
+  const std::vector<kelo::AudioGroupSettings> defaults = KeloSettingsData{}.audio_groups;
+  struct Case {
+    const char* groups;
+    std::vector<kelo::AudioGroupSettings> expected;
+    int lines;
+  } cases[] = {
+      {"[]", defaults, 1},
+      {R"([{"volume_multiplier": 0.1}])", {quiet, defaults[1], defaults[2]}, 1},
+      {R"([{"volume_multiplier": 0.1}, {}, {}])", {quiet, {}, {}}, 0},
+      {R"([{}, {}, {}, {}])", {{}, {}, {}, {}}, 0},
+  };
+  for (const Case& c : cases) {
+    lumo::Log::Reset();
+    const std::string text = std::string(R"({"audio_groups": )") + c.groups + "}";
+    UseSettingsFile(&text);
+    EXPECT_EQ(KeloSettings::settings().audio_groups, c.expected) << c.groups;
+    EXPECT_EQ(CountLogged("the missing ones take their defaults"), c.lines) << c.groups;
+  }
+}
+
 TEST_F(FoundationTest, SettingsRecordRoundTripsThroughJson) {
   KeloSettingsData d;
   d.first_scene_name = "GameMenu";
@@ -116,17 +151,21 @@ TEST_F(FoundationTest, PathInfoBuildsStorageAndResourcePaths) {
 
   // A remote root: root, platform, version, language, postfix; a local language drops the root.
   PathInfo remote("https://cdn.example/", "t.json");
-  EXPECT_EQ(remote.Path("English", "local", "AndroidBundles", "3", false, true),
+  const auto no_redirect = PathInfo::EditorRedirect::No;
+  const auto allow = PathInfo::LocalLanguages::Allow;
+  const auto not_forced = PathInfo::ForceLocal::No;
+  EXPECT_EQ(remote.Path("English", "local", "AndroidBundles", "3", no_redirect, allow),
             "https://cdn.example/AndroidBundles/3/englisht.json");
-  EXPECT_EQ(remote.Path("Russian", "local", "AndroidBundles", "3", false, true), "local/AndroidBundles/russiant.json");
-  EXPECT_TRUE(remote.IsHttps("English", true));
-  EXPECT_TRUE(remote.IsLocal("Russian", true));
+  EXPECT_EQ(remote.Path("Russian", "local", "AndroidBundles", "3", no_redirect, allow),
+            "local/AndroidBundles/russiant.json");
+  EXPECT_TRUE(remote.IsHttps("English", allow));
+  EXPECT_TRUE(remote.IsLocal("Russian", allow));
 
   // A resource path of local content keeps only the root's last folder.
   d.global_bundle_storage_path = "https://cdn.example/Game/";
   KeloSettings::SetForTests(d);
-  EXPECT_EQ(p.PathResource("Russian", true, false), "Game/russianP");
-  EXPECT_EQ(p.PathResource("English", true, false), "https://cdn.example/Game/englishP");
+  EXPECT_EQ(p.PathResource("Russian", allow, not_forced), "Game/russianP");
+  EXPECT_EQ(p.PathResource("English", allow, not_forced), "https://cdn.example/Game/englishP");
   EXPECT_EQ(PathInfo("", "x").ToString(), "x");
 
   const std::pair<lumo::RuntimePlatform, const char*> folders[] = {
@@ -176,7 +215,7 @@ TEST_F(FoundationTest, StorageIconPath) {
   EXPECT_EQ(*path, lumo::Files::DataPath().string() + "/KeloPromo/com.game.png");
   EXPECT_TRUE(std::filesystem::is_directory(lumo::Files::DataPath() / "KeloPromo"));
   // A folder that cannot be made: logged with the prefix, no path.
-  lumo::Files::WriteText(data_dir / "blocked", "file");
+  ASSERT_TRUE(lumo::Files::WriteText(data_dir / "blocked", "file"));
   lumo::Files::SetDataDir(data_dir / "blocked");
   EXPECT_FALSE(ConstSettings::GetStorageIconPath("x"));
   EXPECT_EQ(CountLogged("Create storage icon "), 1);

@@ -39,12 +39,12 @@ TEST_F(ScenesTest, ServiceViewsTakeTheirPlacesOnTheServiceCanvas) {
   EXPECT_EQ(ServiceMessage::Instance()->text(), "hello");
 
   // A panel beneath the fade goes first; one above it goes last. Each new one becomes the current panel.
-  WarningPanel* beneath = WarningPanel::ShowNoConnection(false);
+  WarningPanel* beneath = WarningPanel::ShowNoConnection(WarningPanel::Layer::BeneathServiceViews);
   ASSERT_NE(beneath, nullptr);
   EXPECT_EQ(SiblingIndex(beneath), 0);
   EXPECT_EQ(WarningPanel::Current(), beneath);
   lumo::Ref<WarningPanel> beneath_ref(beneath);
-  WarningPanel* above = WarningPanel::ShowNoConnection(true);
+  WarningPanel* above = WarningPanel::ShowNoConnection(WarningPanel::Layer::AboveFade);
   ASSERT_NE(above, nullptr);
   EXPECT_NE(above, beneath);
   EXPECT_EQ(SiblingIndex(above), LastCanvasIndex());
@@ -75,7 +75,7 @@ TEST_F(ScenesTest, MissingServiceViewTemplatesWarnWithTheTypeAndPath) {
   EXPECT_EQ(CountLogged("kelo::ServiceMessage: Prefab not found to path ServiceMessage"), 1);
 
   // The warning panel warns and still shows its plain built-in panel with the message.
-  WarningPanel* panel = WarningPanel::ShowNoConnection(true);
+  WarningPanel* panel = WarningPanel::ShowNoConnection(WarningPanel::Layer::AboveFade);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(WarningPanel::Current(), panel);
   lumo::Text* text = panel->GetComponentInChildren<lumo::Text>();
@@ -127,7 +127,7 @@ TEST_F(ScenesTest, ASecondServiceViewDestroysItselfAndADestroyedAgentIsMadeAgain
 // by itself after its time; while one is shown, asking again answers that one.
 TEST_F(ScenesTest, TryLaterMessageClosesOnATapOrByItself) {
   lumo::EventSystem::CreateIfMissing();
-  WarningPanel* panel = WarningPanel::ShowWarningTryLater(true, true, 2.0);
+  WarningPanel* panel = WarningPanel::ShowWarningTryLater(WarningPanel::Layer::AboveFade, WarningPanel::OrderedView::Yes, 2.0);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->message(), "Oh, something broken. Please try again later.");
   EXPECT_EQ(WarningPanel::ShowWarningTryLater(), panel);

@@ -75,7 +75,7 @@ TEST_F(GameAudioTest, EnableMusicIsSavedAndCommonAnswersFollowTheGroups) {
   EXPECT_FALSE(Audio::Common::IsSoloGroup(StreamGroup::FX));
   EXPECT_TRUE(Audio::Common::IsGroupSettingsMuted(StreamGroup::MUSIC));
   EXPECT_FALSE(Audio::Common::IsGroupSettingsMuted(StreamGroup::VOICE)) << "sound groups answer with the FX flag";
-  AudioController::MuteStreams(StreamGroup::FX, true, false);
+  AudioController::MuteStreams(StreamGroup::FX, true, kelo::SavePrefs::No);
   EXPECT_TRUE(Audio::Common::IsGroupSettingsMuted(StreamGroup::VOICE));
   AudioController::SetStreamsVolume(0.5f, StreamGroup::VOICE);
   EXPECT_FLOAT_EQ(AudioController::GetStreamVolume(StreamGroup::VOICE), 0.5f);

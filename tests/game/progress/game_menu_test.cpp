@@ -346,5 +346,28 @@ TEST_F(GameMenuTest, AMissingOrDamagedLayoutStillGivesAWorkingMap) {
   EXPECT_EQ(ActiveScene(), "Sample");
 }
 
+TEST_F(GameMenuTest, ADamagedLayoutSaysWhichKeyIsWrong) {
+  const lumo::Json real = *lumo::ParseJson(lumo::Resources::LoadText("Data/MapLayout").value_or(""));
+  auto with = [&](auto change) {
+    lumo::Json j = real;
+    change(j);
+    return lumo::DumpJson(j);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"[1, 2]", "not a JSON object"},
+      {with([](lumo::Json& j) { j.erase("markers"); }), "key 'markers' is missing"},
+      {with([](lumo::Json& j) { j["icons"].erase(3); }), "key 'icons': no entry for"},
+      {with([](lumo::Json& j) { j["icons"][1]["x"] = "left"; }), "key 'icons': entry 1: not a point"},
+      {with([](lumo::Json& j) { j["segments"][2][0] = 5; }), "key 'segments': entry 2, dot 0: not a point"},
+      {with([](lumo::Json& j) { j["title"] = true; }), "key 'title': not a point"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto layout = MapLayout::Parse(text);
+    ASSERT_FALSE(layout) << message;
+    EXPECT_NE(layout.error().find(message), std::string::npos) << layout.error();
+  }
+  EXPECT_FALSE(MapLayout::Parse("not json").error().empty());
+}
+
 }  // namespace
 }  // namespace game::testing

@@ -114,7 +114,7 @@ TEST_F(MenuTest, SettingsFacadeForwardsToVibrationAndTheSoundGroups) {
   EXPECT_EQ(lumo::Prefs::GetInt("vibroEnabled", -1), 0);
   GameSettings::RemoveVibroEnabled(id);
   GameSettings::EnableVibro(true);
-  kelo::Vibration::SetEnabled(false, kelo::Vibration::SaveSettings::No);  // not through the facade
+  kelo::Vibration::SetEnabled(false, kelo::SavePrefs::No);  // not through the facade
   EXPECT_EQ(vibro, std::vector<bool>{false});
 
   // Volumes are the groups' own, saved, and their events reach the facade's subscribers whoever changes them.
@@ -123,7 +123,7 @@ TEST_F(MenuTest, SettingsFacadeForwardsToVibrationAndTheSoundGroups) {
   GameSettings::AddSoundsVolumeChanged([&](float v) { sounds.push_back(v); });
   GameSettings::SetMusicVol(0.25f);
   GameSettings::SetSoundsVol(0.75f);
-  AudioController::GetGroup(StreamGroup::MUSIC).SetVolume(0.4f, false);
+  AudioController::GetGroup(StreamGroup::MUSIC).SetVolume(0.4f, kelo::SavePrefs::No);
   EXPECT_FLOAT_EQ(GameSettings::GetMusicVol(), 0.4f);
   EXPECT_FLOAT_EQ(GameSettings::GetSoundsVol(), 0.75f);
   EXPECT_FLOAT_EQ(lumo::Prefs::GetFloat("kelogroupvolumeMUSIC", -1), 0.25f);
@@ -147,7 +147,7 @@ TEST_F(MenuTest, SettingsFacadeForwardsToVibrationAndTheSoundGroups) {
   GameSettings::EnableMusic(true);
   EXPECT_TRUE(GameSettings::IsSoundsEnabled());
   EXPECT_FALSE(AudioController::GetGroup(StreamGroup::MUSIC).IsMuted());
-  AudioController::GetGroup(StreamGroup::FX).Mute(true, false);  // the answer follows the FX group itself
+  AudioController::GetGroup(StreamGroup::FX).Mute(true, kelo::SavePrefs::No);  // the answer follows the FX group itself
   EXPECT_FALSE(GameSettings::IsMusicEnabled());
 
   EXPECT_EQ(GameSettings::GetCurrentLang(), kelo::LanguageName(kelo::LocalizationManager::GetLanguage()));

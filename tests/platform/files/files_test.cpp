@@ -61,12 +61,12 @@ TEST_F(FilesTest, FailuresAnswerAReason) {
   ASSERT_TRUE(Files::WriteText(folder() / "file", "x"));
   FileResult below_file = Files::WriteText(folder() / "file/inner.txt", "y");
   EXPECT_FALSE(below_file);
-  EXPECT_NE(below_file.error.find("file"), std::string::npos);
+  EXPECT_NE(below_file.error().find("file"), std::string::npos);
   EXPECT_FALSE(Files::CreateFolder(folder() / "file"));
-  std::string why;
-  EXPECT_FALSE(Files::ReadText(folder(), &why).has_value());  // a folder is not readable text
-  EXPECT_FALSE(why.empty());
-  EXPECT_EQ(Files::ReadText(folder() / "file"), "x");  // nothing lost
+  auto folder_text = Files::ReadText(folder());
+  EXPECT_FALSE(folder_text.has_value());  // a folder is not readable text
+  EXPECT_FALSE(folder_text.error().empty());
+  EXPECT_EQ(Files::ReadText(folder() / "file").value_or(""), "x");  // nothing lost
 }
 
 TEST_F(FilesTest, WritersNeverReplaceWhatIsNotAFile) {
@@ -77,13 +77,15 @@ TEST_F(FilesTest, WritersNeverReplaceWhatIsNotAFile) {
     SCOPED_TRACE(target);
     FileResult written = Files::WriteText(target, "picture");
     EXPECT_FALSE(written);
-    EXPECT_NE(written.error.find("not a file"), std::string::npos) << written.error;
+    EXPECT_NE(written.error().find("not a file"), std::string::npos) << written.error();
     std::string why;
     EXPECT_FALSE(Log::SetFile(target.string(), &why));
     EXPECT_NE(why.find("not a file"), std::string::npos) << why;
     // Reading one answers at once (a pipe is not waited on) with a reason.
     int err = 0;
-    EXPECT_FALSE(Files::ReadText(target, &why, &err));
+    auto read = Files::ReadText(target, &err);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.error().empty());
     EXPECT_EQ(err, target == sub ? EISDIR : EINVAL);
   }
   EXPECT_TRUE(fs::is_fifo(pipe));

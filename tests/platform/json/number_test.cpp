@@ -72,9 +72,9 @@ TEST(NumberText, IsInvariantUnderAGermanCLocale) {
 }
 
 TEST(Json, MalformedTextIsAnErrorNotAThrow) {
-  std::string why;
-  EXPECT_FALSE(ParseJson("{\"a\":", &why).has_value());
-  EXPECT_FALSE(why.empty());
+  auto parsed = ParseJson("{\"a\":");
+  EXPECT_FALSE(parsed.has_value());
+  EXPECT_FALSE(parsed.error().empty());
   EXPECT_FALSE(ParseJson("").has_value());
   // Invalid UTF-8 in a string is replaced when dumped instead of throwing.
   EXPECT_NO_THROW(DumpJson(Json("bad \xff byte")));

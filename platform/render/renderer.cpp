@@ -1,11 +1,13 @@
 // The renderer device: output set-up, frames, primitives, clipping and screenshots.
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <csetjmp>
 #include <stdexcept>
 
 #include "platform/app.h"
@@ -130,6 +132,51 @@ std::vector<UV> RadialFan(Renderer::FillMethod method, int origin, float amount,
   for (const auto& [along, corner] : between) fan.push_back(corner);
   fan.push_back(RayToSquare(centre, start + dir * sweep));
   return fan;
+}
+
+// Screenshots are written for tools and tests that read them once: the fastest zlib level and no row filter
+// give files about the size of the default ones in a fifth of the time.
+constexpr int kScreenshotZlibLevel = 1;
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void PngError(png_structp png, png_const_charp message) {
+  Log::Error(std::string("Renderer: PNG encoding failed: ") + message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// RGBA rows, top first, as PNG bytes; empty on failure.
+std::vector<std::uint8_t> EncodeRgbaPng(const std::uint8_t* pixels, int width, int height, int stride) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return {};
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kScreenshotZlibLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 }  // namespace
@@ -288,9 +335,17 @@ std::shared_ptr<Texture> Renderer::CaptureFrame() {
 }
 
 std::vector<std::uint8_t> Renderer::ReadFramePNG() {
-  auto frame = CaptureFrame();
-  if (!frame) return {};
-  return frame->EncodeToPNG();
+  SDL_RenderFlush(renderer_);
+  const int w = width();
+  const int h = height();
+  // Read back top-down, as the file stores it: no turning over, no texture in between.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  SDL_Rect full{0, 0, w, h};
+  if (SDL_RenderReadPixels(renderer_, &full, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
+    Log::Error(std::string("Renderer: cannot read the frame: ") + SDL_GetError());
+    return {};
+  }
+  return EncodeRgbaPng(rgba.data(), w, h, w * 4);
 }
 
 std::vector<std::uint8_t> Renderer::ScreenshotPNG() { return ReadFramePNG(); }

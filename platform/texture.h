@@ -117,6 +117,9 @@ class Texture {
   SDL_Texture* UploadedFor(Renderer& renderer);
   // Drops the uploaded copy (its renderer is going away).
   void ForgetUpload();
+  // True when every pixel of the uploaded copy is fully opaque (found at upload): such a picture drawn with
+  // an opaque tint needs no blending.
+  bool uploadedOpaque() const { return uploaded_opaque_; }
   // A top-down RGBA32 surface of the memory copy (caller frees); for the codecs and uploads.
   SDL_Surface* ToSurface() const;
 
@@ -128,6 +131,7 @@ class Texture {
   Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
   SDL_Texture* gpu_ = nullptr;
   std::uint64_t uploaded_version_ = 0;
+  bool uploaded_opaque_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -430,8 +430,15 @@ void Renderer::DrawQuad(const Quad& quad) {
   if (flip & static_cast<int>(Flip::Horizontal)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_HORIZONTAL);
   if (flip & static_cast<int>(Flip::Vertical)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_VERTICAL);
   if (quad.angle == 0.0f && sdl_flip == SDL_FLIP_NONE) {
+    // An opaque picture at full alpha covers what is under it whether blended or not; copying skips the
+    // blend arithmetic (a full-screen background costs a fifth). Turned and mirrored quads keep blending:
+    // their corners outside the picture must stay untouched.
+    const Sprite* s = quad.sprite ? quad.sprite : white_.get();
+    const bool opaque = c.a == 255 && s->texture->uploadedOpaque();
+    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
   } else {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // SDL turns clockwise on screen; our angles turn counter-clockwise.
     SDL_RenderCopyExF(renderer_, texture, &src, &dst, -static_cast<double>(quad.angle), &centre, sdl_flip);
   }
@@ -508,6 +515,7 @@ void Renderer::DrawFilled(const Quad& quad, const Fill& fill) {
   }
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(texture, 255);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
 }

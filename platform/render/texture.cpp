@@ -284,6 +284,7 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
                       converted.data(), width_ * 4);
     SDL_UpdateTexture(gpu_, nullptr, converted.data(), width_ * 4);
     uploaded_version_ = version_;
+    uploaded_opaque_ = std::all_of(pixels_.begin(), pixels_.end(), [](Color32 p) { return p.a == 255; });
   }
   return gpu_;
 }
@@ -294,6 +295,7 @@ void Texture::ForgetUpload() {
   gpu_ = nullptr;
   uploaded_by_ = nullptr;
   uploaded_version_ = 0;
+  uploaded_opaque_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

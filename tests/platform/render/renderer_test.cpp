@@ -294,6 +294,36 @@ TEST_F(RendererQuads, ScreenshotDecodesToTheFramePixelForPixel) {
   EXPECT_TRUE(decoded->GetPixels32() == frame->GetPixels32());
 }
 
+// A fully opaque picture at full alpha is copied without blending: it must look exactly as blended, and a
+// picture that gains a transparent pixel (Apply) blends again.
+TEST_F(RendererQuads, OpaquePicturesCoverAsBlendingWouldUntilTheyGainTransparency) {
+  auto texture = std::make_shared<Texture>(4, 4);
+  texture->Fill(Color32{200, 100, 50, 255});
+  texture->Apply();
+  auto sprite = Sprite::Create(texture);
+  auto draw = [&](float alpha) {
+    renderer->Clear(Color(0.2f, 0.4f, 0.6f, 0.5f));
+    Renderer::Quad q;
+    q.sprite = sprite.get();
+    q.rect = Rect(10, 10, 40, 40);
+    q.color = Color(1, 1, 1, alpha);
+    renderer->DrawQuad(q);
+    return Frame();
+  };
+  auto solid = draw(1.0f);
+  EXPECT_EQ(PixelAt(*solid, 30, 30), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(PixelAt(*solid, 5, 5), (Color32{51, 102, 153, 128}));  // untouched outside
+  auto faded = draw(0.5f);
+  const Color32 mid = PixelAt(*faded, 30, 30);
+  EXPECT_NEAR(mid.r, (200 + 51) / 2, 2);
+  EXPECT_NEAR(mid.b, (50 + 153) / 2, 2);
+  texture->SetPixel32(0, 0, Color32{0, 0, 0, 0});  // the lower-left texel: the quad's lower-left corner
+  texture->Apply();
+  auto holed = draw(1.0f);
+  EXPECT_EQ(PixelAt(*holed, 30, 30), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(PixelAt(*holed, 12, 47), (Color32{51, 102, 153, 128}));
+}
+
 TEST_F(RendererQuads, ScreenshotToAnUnwritablePlaceFailsLoudly) {
   const std::size_t since = Log::NextIndex();
   EXPECT_FALSE(renderer->SaveScreenshot("/proc/lumo/forbidden/shot.png"));

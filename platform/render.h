@@ -364,7 +364,10 @@ class RenderSystem;
 // adds itself by deriving from this class; nothing else has to know about it.
 class WorldRenderer : public Behaviour {
  public:
+  // Every world renderer is on the render kind's list from construction to destruction (not through the
+  // lifecycle callbacks, which a kind may override), so a frame never walks the scene's objects for them.
   WorldRenderer();
+  ~WorldRenderer() override;
 
   std::string sortingLayerName = "Default";
   int sortingOrder = 0;
@@ -381,9 +384,12 @@ class WorldRenderer : public Behaviour {
   virtual std::string pictureName() const { return {}; }
   // Creation sequence (ties of the draw order).
   std::uint64_t creationIndex() const { return creation_index_; }
+  // The engine current when it was made (the one its object lives in).
+  const Engine* engine() const { return engine_; }
 
  private:
   std::uint64_t creation_index_ = 0;
+  const Engine* engine_ = nullptr;
 };
 
 // Draws a sprite at its object's place in the world: pivot at the position, turned by the z rotation,
@@ -478,6 +484,10 @@ class RenderSystem {
   std::vector<Overlay> overlays_;
   std::vector<SpriteRenderer*> last_drawn_;
   std::vector<WorldRenderer*> last_drawn_world_;
+  // The world renderers of this engine in the last sorted order, with the list generation they were taken
+  // at: while no renderer was made or destroyed a frame checks the order and sorts only when it changed.
+  mutable std::vector<WorldRenderer*> ranked_;
+  mutable std::uint64_t ranked_generation_ = 0;
   RenderSystem* previous_ = nullptr;
 };
 

@@ -206,6 +206,13 @@ class Renderer {
   // Textures uploaded to this renderer forget their copies when it goes away.
   void TrackUpload(Texture* texture) { uploads_.insert(texture); }
   void UntrackUpload(Texture* texture) { uploads_.erase(texture); }
+  // Sends the quads gathered so far. In a window, consecutive quads of one texture and blend mode gather
+  // into one geometry call; everything else that touches the device (other primitives, clips, text,
+  // uploads, read-backs, presenting) sends them first, so the order on screen is the order of the calls.
+  // Off screen each quad goes at once: the software renderer's copies are exact and already cheap.
+  void FlushQuads();
+  // Geometry calls sent so far (tests, benchmarks).
+  std::uint64_t quad_batches() const { return quad_batches_; }
 
  private:
   void ApplyClip();
@@ -224,6 +231,14 @@ class Renderer {
   std::unordered_set<Texture*> uploads_;
   std::vector<std::function<void(std::vector<std::uint8_t>)>> screenshot_requests_;
   std::unique_ptr<TextEngine> text_;
+  // The quads gathered for one geometry call (window output).
+  SDL_Texture* batch_texture_ = nullptr;
+  int batch_blend_ = 0;
+  std::vector<float> batch_xy_;
+  std::vector<float> batch_uv_;
+  std::vector<std::uint32_t> batch_colors_;
+  std::vector<int> batch_indices_;
+  std::uint64_t quad_batches_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -390,6 +405,8 @@ class WorldRenderer : public Behaviour {
  private:
   std::uint64_t creation_index_ = 0;
   const Engine* engine_ = nullptr;
+  std::size_t list_index_ = 0;  // place on the render kind's list
+  friend struct WorldListAccess;
 };
 
 // Draws a sprite at its object's place in the world: pivot at the position, turned by the z rotation,

@@ -275,6 +275,8 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     uploaded_version_ = 0;
   }
   if (uploaded_version_ != version_) {
+    // Quads of the old picture may be waiting to be sent.
+    renderer.FlushQuads();
     // The memory copy is bottom-up RGBA; the device wants rows top-down in its own layout. Converting from
     // the last row with a negative pitch turns the rows over in the same pass.
     std::vector<std::uint32_t> converted(pixels_.size());
@@ -290,6 +292,7 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
 }
 
 void Texture::ForgetUpload() {
+  if (gpu_ && uploaded_by_) uploaded_by_->FlushQuads();
   if (gpu_) SDL_DestroyTexture(gpu_);
   if (uploaded_by_) uploaded_by_->UntrackUpload(this);
   gpu_ = nullptr;

@@ -200,17 +200,26 @@ bool Bounds::Contains2D(Vector3 p) const {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
+struct WorldListAccess {
+  static std::size_t& Index(WorldRenderer* r) { return r->list_index_; }
+};
+
 WorldRenderer::WorldRenderer() : creation_index_(next_world_renderer.fetch_add(1)), engine_(Engine::Current()) {
   WorldList& list = world_list();
+  list_index_ = list.all.size();
   list.all.push_back(this);
   ++list.generation;
 }
 
 WorldRenderer::~WorldRenderer() {
+  // The list's order does not matter (the draw order is total): the last one takes this one's place.
   WorldList& list = world_list();
-  // Renderers mostly go in the order they came (a scene at a time): search from the back.
-  auto it = std::find(list.all.rbegin(), list.all.rend(), this);
-  if (it != list.all.rend()) list.all.erase(std::next(it).base());
+  if (list_index_ < list.all.size() && list.all[list_index_] == this) {
+    WorldRenderer* last = list.all.back();
+    list.all[list_index_] = last;
+    WorldListAccess::Index(last) = list_index_;
+    list.all.pop_back();
+  }
   ++list.generation;
 }
 

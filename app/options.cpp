@@ -9,6 +9,11 @@
 #include "platform/app.h"
 #include "platform/json.h"
 
+// The build names its type (app/CMakeLists.txt); other programs built from these sources say "unknown".
+#ifndef LUMO_BUILD_TYPE
+#define LUMO_BUILD_TYPE "unknown"
+#endif
+
 namespace app {
 namespace {
 // Longest --seconds: about 30 years, far from overflowing the frame count at any frame rate.

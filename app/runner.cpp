@@ -74,6 +74,7 @@ Runner::Runner(Options options) : options_(std::move(options)) {}
 Runner::~Runner() {
   lumo::DriverProbes::RemoveCommand("screenshot");
   lumo::DriverProbes::RemoveCommand("window");
+  lumo::DriverProbes::RemoveCommand("layout");
   // The drawing goes before the engine it hooks into.
   backend_.reset();
   render_.reset();
@@ -186,6 +187,7 @@ bool Runner::OpenDrawing() {
 void Runner::RegisterDriverSeams() {
   lumo::DriverProbes::SetCommand("screenshot", [this](const lumo::Json& request) { return Screenshot(request); });
   lumo::DriverProbes::SetCommand("window", [this](const lumo::Json&) { return WindowState(); });
+  lumo::DriverProbes::SetCommand("layout", [this](const lumo::Json&) { return UiLayout(); });
   // UI rectangles first: an object under a canvas is placed by its rectangle, whatever else it has.
   lumo::DriverProbes::AddScreenRectProbe(UiScreenRect);
   lumo::DriverProbes::AddScreenRectProbe(WorldScreenRect);
@@ -206,6 +208,20 @@ lumo::Json Runner::Screenshot(const lumo::Json& request) {
   if (auto written = lumo::Files::WriteBytes(file, *png); !written) throw std::runtime_error(written.error());
   lumo::Log::Info("Screenshot " + file);
   return {{"file", file}, {"width", renderer.width()}, {"height", renderer.height()}};
+}
+
+lumo::Json Runner::UiLayout() {
+  lumo::Json rects = lumo::Json::array();
+  engine_->VisitObjects([&](lumo::GameObject& object) {
+    if (auto rect = lumo::ScreenRectOf(&object)) {
+      std::string path = object.name();
+      for (const lumo::Transform* t = object.transform()->parent(); t; t = t->parent())
+        path = t->gameObject()->name() + "/" + path;
+      rects.push_back({{"path", path}, {"rect", {rect->x, rect->y, rect->width, rect->height}}});
+    }
+    return true;
+  });
+  return {{"rects", rects}};
 }
 
 lumo::Json Runner::WindowState() {

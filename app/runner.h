@@ -75,6 +75,9 @@ class Runner {
   // Draws the current state now and writes it as a PNG file (atomically); the driver's "screenshot":
   // {"file": F} -> {"file": F, "width": W, "height": H}. Throws std::runtime_error on failure.
   lumo::Json Screenshot(const lumo::Json& request);
+  // The driver's "layout": {"rects": [{"path", "rect" [x, y, w, h]}]}, the screen rectangle of every UI object
+  // of the loaded scenes in tree order.
+  lumo::Json UiLayout();
   // The driver's "window": {"headless", "x", "y", "width", "height", "fullscreen"} (desktop pixels).
   lumo::Json WindowState();
 

@@ -49,4 +49,36 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame);
 
+// A component lookup on an object with 8 components: the last one (a hit), and a type it lacks (a miss).
+struct C1 : Behaviour {};
+struct C2 : Behaviour {};
+struct C3 : Behaviour {};
+struct C4 : Behaviour {};
+struct C5 : Behaviour {};
+struct C6 : Behaviour {};
+struct C7 : Behaviour {};
+struct Absent : Behaviour {};
+
+void BM_GetComponent(benchmark::State& state) {
+  Log::SetStderr(false);
+  Engine engine;
+  GameObject* g = GameObject::Create("o");  // the transform is the first of the 8
+  g->AddComponent<C1>();
+  g->AddComponent<C2>();
+  g->AddComponent<C3>();
+  g->AddComponent<C4>();
+  g->AddComponent<C5>();
+  g->AddComponent<C6>();
+  g->AddComponent<C7>();
+  const bool hit = state.range(0) == 1;
+  for (auto _ : state) {
+    if (hit)
+      benchmark::DoNotOptimize(g->GetComponent<C7>());
+    else
+      benchmark::DoNotOptimize(g->GetComponent<Absent>());
+  }
+}
+// Arg 1: hit on the last component; 0: a miss.
+BENCHMARK(BM_GetComponent)->Arg(1)->Arg(0);
+
 }  // namespace

@@ -47,6 +47,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -413,6 +414,45 @@ class AsyncOperation {
 // Whether lookups include inactive objects (and disabled components' objects).
 enum class Inactive { Exclude, Include };
 
+namespace detail {
+// A type's identity for component lookups: a small number handed out the first time the type is asked for.
+int NextTypeIndex();
+template <class T>
+int TypeIndex() {
+  static const int index = NextTypeIndex();
+  return index;
+}
+
+// What one concrete component type is, by type index: "is it a T" is answered by a dynamic_cast the first
+// time it is asked for that type and read from this table afterwards, so lookups by type read one byte per
+// component (derived types keep working: the table holds every base that was asked for).
+struct ComponentType {
+  static constexpr int kInPlace = 512;  // type indices answered in place; later ones in `more`
+  std::int8_t answers[kInPlace];        // 1: it is one, 0: it is not, -1: not asked yet
+  std::vector<std::int8_t> more;
+
+  ComponentType() {
+    for (std::int8_t& a : answers) a = -1;
+  }
+  int Find(int index) const {
+    if (index < kInPlace) return answers[index];
+    const auto at = static_cast<std::size_t>(index - kInPlace);
+    return at < more.size() ? more[at] : -1;
+  }
+  void Add(int index, bool is) {
+    if (index < kInPlace) {
+      answers[index] = is ? 1 : 0;
+      return;
+    }
+    const auto at = static_cast<std::size_t>(index - kInPlace);
+    if (more.size() <= at) more.resize(at + 1, -1);
+    more[at] = is ? 1 : 0;
+  }
+};
+// The table of a concrete type (made on first use; lives for the program).
+ComponentType* ComponentTypeOf(const std::type_info& type);
+}  // namespace detail
+
 // Something attached to a game object. Other kinds (render, UI, audio) define their own components; the
 // engine calls lifecycle callbacks only on Behaviours.
 class Component : public Object {
@@ -437,10 +477,30 @@ class Component : public Object {
   template <class T>
   std::vector<T*> GetComponentsInChildren(Inactive inactive = Inactive::Exclude) const;
 
+  // This component as a T, or nullptr when it is none (the type table above, no string compares).
+  template <class T>
+  T* As() {
+    using U = std::remove_cv_t<T>;
+    if (!type_) type_ = detail::ComponentTypeOf(typeid(*this));
+    const int key = detail::TypeIndex<U>();
+    const int known = type_->Find(key);
+    if (known == 0) return nullptr;
+    if (known < 0) {
+      U* p = dynamic_cast<U*>(this);
+      type_->Add(key, p != nullptr);
+      return p;
+    }
+    if constexpr (requires(Component* c) { static_cast<U*>(c); })
+      return static_cast<U*>(this);
+    else
+      return dynamic_cast<U*>(this);  // an interface beside the component: only when it is one
+  }
+
  private:
   friend class GameObject;
   friend class Engine;
   GameObject* gameObject_ = nullptr;
+  detail::ComponentType* type_ = nullptr;  // set on the first lookup, when the object is complete
 };
 
 // A component with an `enabled` flag and the lifecycle callbacks. Script components derive from it.
@@ -693,12 +753,11 @@ class GameObject final : public Object {
     Attach(std::move(c));
     return p;
   }
-  // First component of type T (dynamic_cast) on this object, or nullptr.
+  // First component of type T (exact or derived) on this object, or nullptr.
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (c->IsAlive())
-        if (auto p = dynamic_cast<T*>(c.get())) return p;
+      if (auto p = c->template As<T>(); p && c->IsAlive()) return p;
     return nullptr;
   }
   // Every component of type T on this object.
@@ -706,8 +765,7 @@ class GameObject final : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (c->IsAlive())
-        if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+      if (auto p = c->template As<T>(); p && c->IsAlive()) out.push_back(p);
     return out;
   }
   // First T on this object or its descendants (depth-first, pre-order); inactive objects only with Include.

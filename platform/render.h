@@ -206,6 +206,13 @@ class Renderer {
   // Textures uploaded to this renderer forget their copies when it goes away.
   void TrackUpload(Texture* texture) { uploads_.insert(texture); }
   void UntrackUpload(Texture* texture) { uploads_.erase(texture); }
+  // Sends the quads gathered so far. In a window, consecutive quads of one texture and blend mode gather
+  // into one geometry call; everything else that touches the device (other primitives, clips, text,
+  // uploads, read-backs, presenting) sends them first, so the order on screen is the order of the calls.
+  // Off screen each quad goes at once: the software renderer's copies are exact and already cheap.
+  void FlushQuads();
+  // Geometry calls sent so far (tests, benchmarks).
+  std::uint64_t quad_batches() const { return quad_batches_; }
 
  private:
   void ApplyClip();
@@ -224,6 +231,14 @@ class Renderer {
   std::unordered_set<Texture*> uploads_;
   std::vector<std::function<void(std::vector<std::uint8_t>)>> screenshot_requests_;
   std::unique_ptr<TextEngine> text_;
+  // The quads gathered for one geometry call (window output).
+  SDL_Texture* batch_texture_ = nullptr;
+  int batch_blend_ = 0;
+  std::vector<float> batch_xy_;
+  std::vector<float> batch_uv_;
+  std::vector<std::uint32_t> batch_colors_;
+  std::vector<int> batch_indices_;
+  std::uint64_t quad_batches_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -364,7 +379,10 @@ class RenderSystem;
 // adds itself by deriving from this class; nothing else has to know about it.
 class WorldRenderer : public Behaviour {
  public:
+  // Every world renderer is on the render kind's list from construction to destruction (not through the
+  // lifecycle callbacks, which a kind may override), so a frame never walks the scene's objects for them.
   WorldRenderer();
+  ~WorldRenderer() override;
 
   std::string sortingLayerName = "Default";
   int sortingOrder = 0;
@@ -381,9 +399,14 @@ class WorldRenderer : public Behaviour {
   virtual std::string pictureName() const { return {}; }
   // Creation sequence (ties of the draw order).
   std::uint64_t creationIndex() const { return creation_index_; }
+  // The engine current when it was made (the one its object lives in).
+  const Engine* engine() const { return engine_; }
 
  private:
   std::uint64_t creation_index_ = 0;
+  const Engine* engine_ = nullptr;
+  std::size_t list_index_ = 0;  // place on the render kind's list
+  friend struct WorldListAccess;
 };
 
 // Draws a sprite at its object's place in the world: pivot at the position, turned by the z rotation,
@@ -481,6 +504,10 @@ class RenderSystem {
   std::vector<Overlay> overlays_;
   std::vector<SpriteRenderer*> last_drawn_;
   std::vector<WorldRenderer*> last_drawn_world_;
+  // The world renderers of this engine in the last sorted order, with the list generation they were taken
+  // at: while no renderer was made or destroyed a frame checks the order and sorts only when it changed.
+  mutable std::vector<WorldRenderer*> ranked_;
+  mutable std::uint64_t ranked_generation_ = 0;
   RenderSystem* previous_ = nullptr;
 };
 

@@ -133,6 +133,9 @@ class Texture {
   SDL_Texture* UploadedFor(Renderer& renderer);
   // Drops the uploaded copy (its renderer is going away).
   void ForgetUpload();
+  // True when every pixel of the uploaded copy is fully opaque (found at upload): such a picture drawn with
+  // an opaque tint needs no blending.
+  bool uploadedOpaque() const { return uploaded_opaque_; }
   // A top-down RGBA32 surface of the memory copy (caller frees); for the codecs and uploads.
   SDL_Surface* ToSurface() const;
 
@@ -158,6 +161,7 @@ class Texture {
   int dirty_x1_ = 0;
   int dirty_y1_ = 0;
   PixelRect last_upload_;
+  bool uploaded_opaque_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------

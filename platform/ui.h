@@ -747,6 +747,10 @@ class HorizontalOrVerticalLayoutGroup : public Behaviour {
   // What the group asks of its own parent along one axis (0: x, 1: y): min, preferred, flexible.
   void GetSizes(int axis, float& min, float& preferred, float& flexible) const;
 
+  // An enabled group on an active object is on the UI kind's list of groups to lay out.
+  void OnEnable() override;
+  void OnDisable() override;
+
  protected:
   explicit HorizontalOrVerticalLayoutGroup(int mainAxis) : main_axis_(mainAxis) {}
 
@@ -949,8 +953,15 @@ class UI {
   // Order of the UI's overlay among the render system's overlay drawers.
   static constexpr int kOverlayOrder = 100;
 
-  // Places the children of every active layout group (parents before children).
+  // Keeps the root canvases at screen size and places the children of every active layout group (parents
+  // before children). Only layout groups move rectangles, so it visits the groups on the kind's list (kept
+  // by their enable and disable) instead of walking every canvas tree; a canvas without a group costs
+  // nothing beyond its root's size.
   static void UpdateLayout();
+  // Debug switch: walk every canvas tree for its groups on each layout, as before the list (the switch is
+  // also on when the environment has LUMO_FULL_LAYOUT=1). Both give the same rectangles.
+  static void SetFullLayout(bool on);
+  static bool fullLayout();
   // Draws every root canvas into `renderer` (what the overlay does each frame).
   static void DrawCanvases(Renderer& renderer);
   // Routes the pointer of this frame (what the PreUpdate hook does).

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build pkg-config g++
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libpng-dev
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libssl-dev libcli11-dev libvorbis-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -322,14 +322,21 @@ void AudioSystem::Advance(double realSeconds) {
     const std::int64_t target = static_cast<std::int64_t>(std::llround(s.headlessSeconds * kMixRate));
     std::int64_t left = target - s.headlessFrames;
     if (left <= 0) s.mixer->ApplyCommands();
+    // Nobody hears a headless run unless it is written: then the voices only move on, block by block as
+    // the mix would go, so every position, loop and end falls on the same frame.
+    const bool heard = s.writer.IsOpen();
     while (left > 0) {
       const int n = static_cast<int>(std::min<std::int64_t>(left, kBlockFrames));
-      s.mixer->Mix(s.block.data(), n);
-      s.writer.Write(s.block.data(), static_cast<std::size_t>(n) * kMixChannels);
+      if (heard) {
+        s.mixer->Mix(s.block.data(), n);
+        s.writer.Write(s.block.data(), static_cast<std::size_t>(n) * kMixChannels);
+      } else {
+        s.mixer->Skip(n);
+      }
       left -= n;
       s.headlessFrames += n;
     }
-    s.writer.Flush();
+    if (heard) s.writer.Flush();
   } else {
     DrainCapture();
   }

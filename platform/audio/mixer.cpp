@@ -201,6 +201,71 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   v.cursor = cursor;
 }
 
+void Mixer::SkipVoice(Voice& v, int frames) {
+  // Tails are only ever heard: without output they simply go.
+  const bool running = Running(v);
+  if (!running && v.gain > 0.0f) v.gain = 0.0f;
+  v.tails = {};
+  if (!running) return;
+
+  const AudioClip& clip = *v.clip;
+  const std::int64_t len = clip.Samples();
+  if (len == 0) {
+    v.state = VoiceState::Stopped;
+    v.cursor = 0.0;
+    return;
+  }
+  const float target = v.mute ? 0.0f
+                              : v.volume * groupVolume_[static_cast<std::size_t>(v.group)] * listenerVolume_;
+  // The gain only shapes what is heard; it still follows its ramp so a fade reads the same.
+  const float ramp = kRampStep * static_cast<float>(frames);
+  v.gain = v.gain < target ? std::min(target, v.gain + ramp) : std::max(target, v.gain - ramp);
+
+  const double end = static_cast<double>(len);
+  if (v.pitch == 1.0f && v.cursor >= 0.0 && v.cursor == std::floor(v.cursor)) {
+    // Whole frames at pitch 1 add exactly, so the position after `frames` steps is one sum.
+    const double moved = v.cursor + static_cast<double>(frames);
+    if (moved < end) {
+      v.cursor = moved;
+    } else if (v.loop) {
+      v.cursor = std::fmod(moved, end);
+    } else {
+      v.state = VoiceState::Stopped;
+      v.cursor = 0.0;
+      v.gain = 0.0f;
+    }
+    return;
+  }
+  // Any other pitch steps frame by frame, as the mix does, so rounding matches to the last bit.
+  double cursor = v.cursor;
+  for (int f = 0; f < frames; ++f) {
+    if (!StepCursor(cursor, v.pitch, len, v.loop)) {
+      v.state = VoiceState::Stopped;
+      cursor = 0.0;
+      v.gain = 0.0f;
+      break;
+    }
+  }
+  v.cursor = cursor;
+}
+
+void Mixer::Publish(Voice& v) {
+  v.snapCursor.store(v.cursor, std::memory_order_relaxed);
+  v.snapState.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
+  v.snapSeq.store(v.appliedSeq, std::memory_order_release);
+}
+
+void Mixer::Skip(int frames) {
+  ApplyCommands();
+  for (auto& v : voices_) {
+    if (!v.used && v.tails[0].gain <= 0.0f && v.tails[1].gain <= 0.0f) continue;
+    SkipVoice(v, frames);
+    if (v.used) Publish(v);
+  }
+  mixedFrames_.fetch_add(frames, std::memory_order_release);
+  processedSeq_.store(lastSeq_, std::memory_order_release);
+}
+
 void Mixer::Mix(float* out, int frames) {
   ApplyCommands();
   std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * kMixChannels, 0.0f);

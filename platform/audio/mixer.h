@@ -138,6 +138,9 @@ class Mixer {
   void ApplyCommands();
   // Mixing thread: applies commands, then mixes `frames` frames into `out` (overwriting it).
   void Mix(float* out, int frames);
+  // Mixing thread: applies commands, then moves every voice on by `frames` frames exactly as Mix would
+  // (positions, loops, natural ends, fades) without making a sample: for headless runs nobody hears.
+  void Skip(int frames);
 
   // Published state, readable from the main thread.
   const Voice& VoiceAt(int slot) const { return voices_[static_cast<std::size_t>(slot)]; }
@@ -149,6 +152,8 @@ class Mixer {
   void SpawnTail(Voice& voice);
   bool Running(const Voice& voice) const;
   void MixVoice(Voice& voice, float* out, int frames);
+  void SkipVoice(Voice& voice, int frames);
+  void Publish(Voice& voice);
 
   SpscQueue<Command, 4096> queue_;
   std::vector<Voice> voices_;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <typeindex>
+#include <unordered_map>
 
 #include "platform/engine/engine_impl.h"
 
@@ -75,6 +77,19 @@ GameObject* GameObject::CreateUI(std::string name, ParentRef parent) {
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {
   return Engine::Require().FindObject(nameOrPath, Inactive::Exclude);
+}
+
+int detail::NextTypeIndex() {
+  static std::atomic<int> next{0};
+  return next.fetch_add(1);
+}
+
+detail::ComponentType* detail::ComponentTypeOf(const std::type_info& type) {
+  // Main thread only, like every object operation; the tables only ever grow and hold no object.
+  static std::unordered_map<std::type_index, std::unique_ptr<ComponentType>> tables;
+  auto& table = tables[std::type_index(type)];
+  if (!table) table = std::make_unique<ComponentType>();
+  return table.get();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

@@ -1,11 +1,14 @@
 // The renderer device: output set-up, frames, primitives, clipping and screenshots.
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <csetjmp>
 #include <stdexcept>
 
 #include "platform/app.h"
@@ -133,6 +136,51 @@ std::vector<UV> RadialFan(Renderer::FillMethod method, int origin, float amount,
   return fan;
 }
 
+// Screenshots are written for tools and tests that read them once: the fastest zlib level and no row filter
+// give files about the size of the default ones in a fifth of the time.
+constexpr int kScreenshotZlibLevel = 1;
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void PngError(png_structp png, png_const_charp message) {
+  Log::Error(std::string("Renderer: PNG encoding failed: ") + message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// RGBA rows, top first, as PNG bytes; empty on failure.
+std::vector<std::uint8_t> EncodeRgbaPng(const std::uint8_t* pixels, int width, int height, int stride) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return {};
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kScreenshotZlibLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -179,6 +227,7 @@ Renderer::Renderer(const RendererOptions& options) : options_(options) {
 }
 
 Renderer::~Renderer() {
+  FlushQuads();
   text_.reset();
   // Uploaded copies die with the SDL renderer; tell their textures first.
   const std::vector<Texture*> uploads(uploads_.begin(), uploads_.end());
@@ -205,6 +254,7 @@ int Renderer::height() const {
 }
 
 void Renderer::Resize(int width, int height) {
+  FlushQuads();
   width = std::max(1, width);
   height = std::max(1, height);
   options_.width = width;
@@ -238,6 +288,7 @@ void Renderer::Resize(int width, int height) {
 }
 
 void Renderer::Clear(const Color& color) {
+  FlushQuads();
   clips_.clear();
   clip_empty_ = false;
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -249,6 +300,7 @@ void Renderer::Clear(const Color& color) {
 }
 
 void Renderer::Present() {
+  FlushQuads();
   if (!screenshot_requests_.empty()) {
     auto requests = std::move(screenshot_requests_);
     screenshot_requests_.clear();
@@ -267,6 +319,7 @@ void Renderer::Present() {
 }
 
 std::shared_ptr<Texture> Renderer::CaptureFrame() {
+  FlushQuads();
   SDL_RenderFlush(renderer_);
   const int w = width();
   const int h = height();
@@ -289,9 +342,18 @@ std::shared_ptr<Texture> Renderer::CaptureFrame() {
 }
 
 std::vector<std::uint8_t> Renderer::ReadFramePNG() {
-  auto frame = CaptureFrame();
-  if (!frame) return {};
-  return frame->EncodeToPNG();
+  FlushQuads();
+  SDL_RenderFlush(renderer_);
+  const int w = width();
+  const int h = height();
+  // Read back top-down, as the file stores it: no turning over, no texture in between.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  SDL_Rect full{0, 0, w, h};
+  if (SDL_RenderReadPixels(renderer_, &full, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0) {
+    Log::Error(std::string("Renderer: cannot read the frame: ") + SDL_GetError());
+    return {};
+  }
+  return EncodeRgbaPng(rgba.data(), w, h, w * 4);
 }
 
 std::vector<std::uint8_t> Renderer::ScreenshotPNG() { return ReadFramePNG(); }
@@ -360,15 +422,80 @@ void Renderer::DrawQuad(const Quad& quad) {
   SDL_RendererFlip sdl_flip = SDL_FLIP_NONE;
   if (flip & static_cast<int>(Flip::Horizontal)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_HORIZONTAL);
   if (flip & static_cast<int>(Flip::Vertical)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_VERTICAL);
+  if (options_.output == RenderOutput::Window) {
+    const Sprite* s = quad.sprite ? quad.sprite : white_.get();
+    const bool opaque = c.a == 255 && s->texture->uploadedOpaque() && quad.angle == 0.0f;
+    const int blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (texture != batch_texture_ || blend != batch_blend_) {
+      FlushQuads();
+      batch_texture_ = texture;
+      batch_blend_ = blend;
+    }
+    const float tw = static_cast<float>(s->texture->width());
+    const float th = static_cast<float>(s->texture->height());
+    float u0 = static_cast<float>(src.x) / tw, u1 = static_cast<float>(src.x + src.w) / tw;
+    float v0 = static_cast<float>(src.y) / th, v1 = static_cast<float>(src.y + src.h) / th;
+    if (sdl_flip & SDL_FLIP_HORIZONTAL) std::swap(u0, u1);
+    if (sdl_flip & SDL_FLIP_VERTICAL) std::swap(v0, v1);
+    // Corners turned about the pivot, counter-clockwise on screen (y down).
+    const float rad = quad.angle * static_cast<float>(M_PI) / 180.0f;
+    const float cs = quad.angle == 0.0f ? 1.0f : std::cos(rad);
+    const float sn = quad.angle == 0.0f ? 0.0f : std::sin(rad);
+    const float px = dst.x + centre.x;
+    const float py = dst.y + centre.y;
+    const float xs[4] = {dst.x, dst.x + dst.w, dst.x + dst.w, dst.x};
+    const float ys[4] = {dst.y, dst.y, dst.y + dst.h, dst.y + dst.h};
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v0, v0, v1, v1};
+    const int first = static_cast<int>(batch_colors_.size());
+    std::uint32_t colour;
+    const SDL_Color sc{c.r, c.g, c.b, c.a};
+    std::memcpy(&colour, &sc, sizeof colour);
+    for (int k = 0; k < 4; ++k) {
+      const float lx = xs[k] - px;
+      const float ly = ys[k] - py;
+      batch_xy_.push_back(px + lx * cs + ly * sn);
+      batch_xy_.push_back(py - lx * sn + ly * cs);
+      batch_uv_.push_back(us[k]);
+      batch_uv_.push_back(vs[k]);
+      batch_colors_.push_back(colour);
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) batch_indices_.push_back(first + k);
+    return;
+  }
   if (quad.angle == 0.0f && sdl_flip == SDL_FLIP_NONE) {
+    // An opaque picture at full alpha covers what is under it whether blended or not; copying skips the
+    // blend arithmetic (a full-screen background costs a fifth). Turned and mirrored quads keep blending:
+    // their corners outside the picture must stay untouched.
+    const Sprite* s = quad.sprite ? quad.sprite : white_.get();
+    const bool opaque = c.a == 255 && s->texture->uploadedOpaque();
+    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
   } else {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // SDL turns clockwise on screen; our angles turn counter-clockwise.
     SDL_RenderCopyExF(renderer_, texture, &src, &dst, -static_cast<double>(quad.angle), &centre, sdl_flip);
   }
 }
 
+void Renderer::FlushQuads() {
+  if (batch_indices_.empty()) return;
+  SDL_SetTextureColorMod(batch_texture_, 255, 255, 255);
+  SDL_SetTextureAlphaMod(batch_texture_, 255);
+  SDL_SetTextureBlendMode(batch_texture_, static_cast<SDL_BlendMode>(batch_blend_));
+  SDL_RenderGeometryRaw(renderer_, batch_texture_, batch_xy_.data(), 2 * sizeof(float),
+                        reinterpret_cast<const SDL_Color*>(batch_colors_.data()), sizeof(std::uint32_t),
+                        batch_uv_.data(), 2 * sizeof(float), static_cast<int>(batch_colors_.size()),
+                        batch_indices_.data(), static_cast<int>(batch_indices_.size()), sizeof(int));
+  ++quad_batches_;
+  batch_xy_.clear();
+  batch_uv_.clear();
+  batch_colors_.clear();
+  batch_indices_.clear();
+}
+
 void Renderer::FillRect(const Rect& rect, const Color& color) {
+  FlushQuads();
   if (clip_empty_ || rect.width <= 0.0f || rect.height <= 0.0f || !(color.a > 0.0f)) return;
   const SDL_Color c = ToSdl(color);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -377,6 +504,7 @@ void Renderer::FillRect(const Rect& rect, const Color& color) {
 }
 
 void Renderer::DrawFilled(const Quad& quad, const Fill& fill) {
+  FlushQuads();
   if (clip_empty_ || !(quad.color.a > 0.0f)) return;
   const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
   if (!(amount > 0.0f)) return;
@@ -439,6 +567,7 @@ void Renderer::DrawFilled(const Quad& quad, const Fill& fill) {
   }
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(texture, 255);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
 }
@@ -463,6 +592,7 @@ std::optional<Rect> Renderer::clip() const {
 }
 
 void Renderer::ApplyClip() {
+  FlushQuads();
   if (clips_.empty()) {
     clip_empty_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -501,6 +631,7 @@ Vector2 Renderer::MeasureText(std::string_view text, const TextStyle& style) {
 
 Renderer::TextLayout Renderer::DrawText(std::string_view text, const TextStyle& style, const Rect& box,
                                         float alpha) {
+  FlushQuads();
   if (clip_empty_) return text_->Measure(text, style, box);
   return text_->Draw(text, style, box, alpha);
 }

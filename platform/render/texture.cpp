@@ -302,6 +302,8 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     uploaded_version_ = 0;
   }
   if (uploaded_version_ != version_) {
+    // Quads of the old picture may be waiting to be sent.
+    renderer.FlushQuads();
     // A fresh device copy takes everything; a kept one only what changed since it was last brought up.
     const PixelRect r = uploaded_version_ == 0 ? PixelRect{0, 0, width_, height_} : changedRect();
     if (!r.empty()) {
@@ -317,17 +319,33 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     }
     last_upload_ = r;
     ClearChanged();
+    const bool whole = r.x == 0 && r.y == 0 && r.width == width_ && r.height == height_;
+    const bool was_opaque = uploaded_version_ != 0 && uploaded_opaque_;
     uploaded_version_ = version_;
+    if (whole) {
+      uploaded_opaque_ = std::all_of(pixels_.begin(), pixels_.end(), [](Color32 p) { return p.a == 255; });
+    } else if (was_opaque && !r.empty()) {
+      // Painting into an opaque picture: only the changed rectangle can have lost its opacity. A picture
+      // that was not opaque stays blended (always right, and no full scan per brush stroke).
+      for (int y = r.y; uploaded_opaque_ && y < r.y + r.height; ++y) {
+        const Color32* row = pixels_.data() + static_cast<std::size_t>(y) * width_ + r.x;
+        uploaded_opaque_ = std::all_of(row, row + r.width, [](Color32 p) { return p.a == 255; });
+      }
+    } else {
+      uploaded_opaque_ = was_opaque;
+    }
   }
   return gpu_;
 }
 
 void Texture::ForgetUpload() {
+  if (gpu_ && uploaded_by_) uploaded_by_->FlushQuads();
   if (gpu_) SDL_DestroyTexture(gpu_);
   if (uploaded_by_) uploaded_by_->UntrackUpload(this);
   gpu_ = nullptr;
   uploaded_by_ = nullptr;
   uploaded_version_ = 0;
+  uploaded_opaque_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

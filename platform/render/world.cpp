@@ -47,6 +47,17 @@ std::vector<RenderSystem*>& live_systems() {
 
 std::atomic<std::uint64_t> next_world_renderer{1};
 
+// Every live world renderer (main thread), and a count of changes to the list.
+struct WorldList {
+  std::vector<WorldRenderer*> all;
+  std::uint64_t generation = 1;
+};
+
+WorldList& world_list() {
+  static WorldList list;
+  return list;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -189,7 +200,28 @@ bool Bounds::Contains2D(Vector3 p) const {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
-WorldRenderer::WorldRenderer() : creation_index_(next_world_renderer.fetch_add(1)) {}
+struct WorldListAccess {
+  static std::size_t& Index(WorldRenderer* r) { return r->list_index_; }
+};
+
+WorldRenderer::WorldRenderer() : creation_index_(next_world_renderer.fetch_add(1)), engine_(Engine::Current()) {
+  WorldList& list = world_list();
+  list_index_ = list.all.size();
+  list.all.push_back(this);
+  ++list.generation;
+}
+
+WorldRenderer::~WorldRenderer() {
+  // The list's order does not matter (the draw order is total): the last one takes this one's place.
+  WorldList& list = world_list();
+  if (list_index_ < list.all.size() && list.all[list_index_] == this) {
+    WorldRenderer* last = list.all.back();
+    list.all[list_index_] = last;
+    WorldListAccess::Index(last) = list_index_;
+    list.all.pop_back();
+  }
+  ++list.generation;
+}
 
 void SpriteRenderer::DrawWorld(RenderSystem& system, const Camera& camera) const { system.DrawSprite(*this, camera); }
 
@@ -300,23 +332,58 @@ std::vector<WorldRenderer*> RenderSystem::SortedWorld() const {
     float z = 0.0f;
     std::uint64_t created = 0;
     WorldRenderer* renderer = nullptr;
+    bool drawn = false;
   };
-  std::vector<Entry> entries;
-  for (WorldRenderer* r : engine_.FindObjectsByType<WorldRenderer>(Inactive::Exclude)) {
-    if (!r->enabled() || !r->HasSomethingToDraw()) continue;
-    entries.push_back(Entry{SortingLayers::ValueOf(r->sortingLayerName), r->sortingOrder,
-                            r->transform()->position().z, r->creationIndex(), r});
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  const auto before = [](const Entry& a, const Entry& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
     if (a.z != b.z) return a.z > b.z;  // farther first
     return a.created < b.created;
-  });
-  std::vector<WorldRenderer*> sorted;
-  sorted.reserve(entries.size());
-  for (const Entry& e : entries) sorted.push_back(e.renderer);
-  return sorted;
+  };
+  const WorldList& list = world_list();
+  if (ranked_generation_ != list.generation) {
+    // Renderers came or went: take this engine's anew (the order below is total, so it does not matter
+    // in which order they come).
+    ranked_.clear();
+    for (WorldRenderer* r : list.all)
+      if (r->engine() == &engine_) ranked_.push_back(r);
+    ranked_generation_ = list.generation;
+  }
+  std::vector<Entry> entries;
+  entries.reserve(ranked_.size());
+  for (WorldRenderer* r : ranked_) {
+    const GameObject* g = r->gameObject();
+    Entry e;
+    e.renderer = r;
+    e.created = r->creationIndex();
+    // What the walk over the loaded scenes found: attached, alive, enabled, on an active object.
+    e.drawn = g && r->IsAlive() && g->activeInHierarchy() && r->enabled() && r->HasSomethingToDraw();
+    if (e.drawn) {
+      e.layer = SortingLayers::ValueOf(r->sortingLayerName);
+      e.order = r->sortingOrder;
+      e.z = r->transform()->position().z;
+    }
+    entries.push_back(e);
+  }
+  // Only the drawn ones are ordered; the others keep their place until they are drawn again.
+  std::vector<Entry> drawn;
+  drawn.reserve(entries.size());
+  for (const Entry& e : entries)
+    if (e.drawn) drawn.push_back(e);
+  if (!std::is_sorted(drawn.begin(), drawn.end(), before)) {
+    std::sort(drawn.begin(), drawn.end(), before);
+    // Keep the new order for the next frame: the drawn ones first, in draw order, then the rest.
+    std::vector<WorldRenderer*> ranked;
+    ranked.reserve(ranked_.size());
+    for (const Entry& e : drawn) ranked.push_back(e.renderer);
+    for (const Entry& e : entries)
+      if (!e.drawn) ranked.push_back(e.renderer);
+    ranked_ = std::move(ranked);
+  }
+  std::vector<WorldRenderer*> out;
+  out.reserve(drawn.size());
+  for (const Entry& e : drawn) out.push_back(e.renderer);
+  return out;
 }
 
 void RenderSystem::RenderFrame() {
@@ -329,7 +396,7 @@ void RenderSystem::RenderFrame() {
   last_drawn_world_ = SortedWorld();
   last_drawn_.clear();
   for (WorldRenderer* r : last_drawn_world_) {
-    if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) last_drawn_.push_back(sprite);
+    if (auto* sprite = r->As<SpriteRenderer>()) last_drawn_.push_back(sprite);
   }
 
   for (std::size_t i = 0; i < cameras.size(); ++i) {

@@ -85,6 +85,7 @@ struct Store {
   std::vector<std::unique_ptr<Node>> graveyard;  // killed nodes, freed when no operation runs
   int busy = 0;                // operations in progress (callbacks can re-enter the library)
   bool updating = false;
+  bool sweep = false;          // a top-level tween was killed or placed in a sequence since the last collection
 };
 
 Store& S() {
@@ -109,7 +110,11 @@ void Verbose(const std::string& text) {
 
 void Collect() {
   auto& s = S();
-  std::erase_if(s.active, [](Node* n) { return n->killed || n->parent != nullptr; });
+  // Most operations kill nothing: the list of thousands of tweens is only walked when one went.
+  if (s.sweep) {
+    std::erase_if(s.active, [](Node* n) { return n->killed || n->parent != nullptr; });
+    s.sweep = false;
+  }
   // Freed outside the store: destroying captured callbacks may run code that calls back in.
   auto dead = std::move(s.graveyard);
   s.graveyard.clear();
@@ -171,6 +176,7 @@ void KillNode(Node& n, bool call_on_kill) {
   if (n.killed) return;
   auto& s = S();
   n.killed = true;
+  s.sweep = true;
   for (Item& item : n.items)
     if (item.child) KillNode(*item.child, false);
   Slot& slot = s.slots[n.key.index];
@@ -788,6 +794,7 @@ Node* Placeable(Node& s, Key child_key) {
 
 void Place(Node& s, Node& c, double at) {
   c.parent = &s;
+  S().sweep = true;
   c.playing = true;
   if (c.loops < 0) {
     Warn("an endless tween inside a sequence plays once");

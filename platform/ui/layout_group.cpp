@@ -71,6 +71,17 @@ Vector2 CurrentSize(const RectTransform* rt) {
 
 }  // namespace
 
+void HorizontalOrVerticalLayoutGroup::OnEnable() {
+  ui_detail::State& s = ui_detail::Require();
+  std::erase_if(s.layoutGroups, [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
+  s.layoutGroups.push_back(this);
+}
+
+void HorizontalOrVerticalLayoutGroup::OnDisable() {
+  if (ui_detail::State* s = ui_detail::Current())
+    std::erase_if(s->layoutGroups, [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
+}
+
 void HorizontalOrVerticalLayoutGroup::GetSizes(int axis, float& min, float& preferred, float& flexible) const {
   bool control = axis == 0 ? childControlWidth : childControlHeight;
   bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;

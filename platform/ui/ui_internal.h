@@ -61,6 +61,7 @@ struct State {
   Engine* engine = nullptr;
   std::vector<Ref<Canvas>> canvases;
   std::vector<Ref<EventSystem>> eventSystems;  // enabled ones, oldest first
+  std::vector<Ref<HorizontalOrVerticalLayoutGroup>> layoutGroups;  // enabled ones on active objects
   struct Fallback {
     int id;
     UI::PointerFallback fn;

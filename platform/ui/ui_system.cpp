@@ -2,6 +2,8 @@
 // their scaler, the raycaster, drawing, pointer routing and the test-driver queries.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <stdexcept>
 
 #include "platform/input.h"
@@ -396,11 +398,56 @@ std::vector<Canvas*> UI::RootCanvases() {
   return out;
 }
 
+namespace {
+bool g_full_layout = [] {
+  const char* v = std::getenv("LUMO_FULL_LAYOUT");
+  return v && std::string_view(v) == "1";
+}();
+
+// Tree order of a group under its top canvas: sibling indices from the canvas down, then the group's
+// place among its object's components (the order the full walk meets them in).
+// Sibling indices count from 1 and a 0 ends the path, so a parent sorts before its children.
+std::vector<int> TreeKey(const HorizontalOrVerticalLayoutGroup* group, const GameObject* top) {
+  std::vector<int> key;
+  const auto all = group->gameObject()->GetAllComponents();
+  key.push_back(static_cast<int>(std::find(all.begin(), all.end(), group) - all.begin()));
+  key.push_back(0);
+  for (const Transform* t = group->transform(); t && t->gameObject() != top; t = t->parent())
+    key.push_back(t->GetSiblingIndex() + 1);
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+}  // namespace
+
+void UI::SetFullLayout(bool on) { g_full_layout = on; }
+bool UI::fullLayout() { return g_full_layout; }
+
 void UI::UpdateLayout() {
-  for (Canvas* c : RootCanvases()) {
+  State* s = Current();
+  const auto roots = RootCanvases();
+  if (g_full_layout || !s) {
+    for (Canvas* c : roots) {
+      if (TopCanvas(c->gameObject()) != c) continue;
+      SizeRoot(c);
+      LayoutTree(c->gameObject());
+    }
+    return;
+  }
+  std::erase_if(s->layoutGroups, [](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r; });
+  for (Canvas* c : roots) {
     if (TopCanvas(c->gameObject()) != c) continue;
     SizeRoot(c);
-    LayoutTree(c->gameObject());
+    if (s->layoutGroups.empty()) continue;
+    // The groups of this canvas's tree, in the order the full walk runs them.
+    std::vector<std::pair<std::vector<int>, Ref<HorizontalOrVerticalLayoutGroup>>> mine;
+    for (const auto& ref : s->layoutGroups) {
+      HorizontalOrVerticalLayoutGroup* g = ref.get();
+      if (!g || !g->isActiveAndEnabled() || TopCanvas(g->gameObject()) != c) continue;
+      mine.emplace_back(TreeKey(g, c->gameObject()), ref);
+    }
+    std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, ref] : mine)
+      if (HorizontalOrVerticalLayoutGroup* g = ref.get(); g && g->isActiveAndEnabled()) g->SetLayout();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/texture.h"
 #include "support/lumo_process.h"
 #include "x_input.h"
 
@@ -231,6 +233,45 @@ TEST_F(WindowedProgram, ClosingTheWindowQuitsAndWritesThePreferences) {
   EXPECT_EQ(lumo.ExitCode(), 0) << lumo.Stderr();
   EXPECT_NE(lumo.Stderr().find("[Info] Quit"), std::string::npos) << lumo.Stderr();
   EXPECT_TRUE(fs::exists(dir_ / "prefs.json"));
+}
+
+}  // namespace
+
+namespace {
+
+// A window gathers its quads into geometry calls; what it shows must still be what the exact off-screen
+// drawing shows (up to the edge pixels the two rasterisers place differently).
+TEST_F(WindowedProgram, BatchedWindowFramesShowWhatTheOffscreenOneShows) {
+  WindowedLumo lumo(display_->name(), dir_);
+  ASSERT_TRUE(lumo.running());
+  ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 10}})["ok"], true) << lumo.Stderr();
+  const fs::path windowed = dir_ / "window.png";
+  ASSERT_EQ(lumo.Ask({{"cmd", "screenshot"}, {"file", windowed.string()}})["ok"], true) << lumo.Stderr();
+  EXPECT_EQ(lumo.Finish(), 0);
+
+  const fs::path offscreen = dir_ / "offscreen.png";
+  const fs::path data = dir_ / "headless";
+  fs::create_directories(data);
+  auto run = lumo_test::RunLumo({"--headless", "--drive", "--scene", "TestCard", "--size", "1280x720", "--data-dir",
+                                 data.string()},
+                                "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"screenshot\",\"file\":\"" +
+                                    offscreen.string() + "\"}\n",
+                                dir_ / "headless-stderr.txt");
+  ASSERT_EQ(run.exit_code, 0);
+
+  auto a = lumo::Texture::LoadFromFile(windowed.string());
+  auto b = lumo::Texture::LoadFromFile(offscreen.string());
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->width(), b->width());
+  ASSERT_EQ(a->height(), b->height());
+  const auto& pa = a->GetPixels32();
+  const auto& pb = b->GetPixels32();
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    const int d = std::max({std::abs(pa[i].r - pb[i].r), std::abs(pa[i].g - pb[i].g), std::abs(pa[i].b - pb[i].b)});
+    if (d > 24) ++differ;
+  }
+  EXPECT_LT(differ, pa.size() / 50) << differ << " of " << pa.size() << " pixels differ";
 }
 
 }  // namespace

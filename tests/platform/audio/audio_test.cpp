@@ -346,6 +346,78 @@ TEST_F(AudioTest, OutputFileHoldsWhatWasMixed) {
   EXPECT_TRUE(Log::Contains("/nonexistent-folder/x.wav"));
 }
 
+// Without an output file nobody hears a headless run, and the mixer only moves the voices on. A script of
+// plays, pitches, loops, seeks, pauses, mutes, stops and natural ends gives the same source states in every
+// frame either way (frames of 1/60 s and odd lengths, so blocks end mid-clip and mid-fade).
+TEST_F(AudioTest, UnheardRunsKeepTheSameSourceStatesAsMixedOnes) {
+  struct Seen {
+    bool playing = false;
+    bool paused = false;
+    std::int64_t samples = 0;
+    double time = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  auto run = [](bool heard) {
+    AudioSystem::Reset();
+    EXPECT_EQ(AudioSystem::Start(AudioOutput::Headless), AudioOutput::Headless);
+    if (heard) {
+      EXPECT_TRUE(AudioSystem::SetOutputFile(TempFile("heard.wav").string()));
+    }
+    ClipPtr shortClip = Constant(0.2f, 3001, "short");
+    ClipPtr tone = Sine(330.0, 0.37);
+    ClipPtr stereo = AudioClip::FromSamples("stereo", std::vector<float>(2 * 20011, 0.1f), 2);
+    std::vector<std::unique_ptr<AudioSource>> sources;
+    for (int i = 0; i < 6; ++i) sources.push_back(std::make_unique<AudioSource>());
+    sources[0]->SetClip(shortClip);                       // ends on its own, mid-block
+    sources[1]->SetClip(tone);                            // loops at pitch 1
+    sources[1]->SetLoop(true);
+    sources[2]->SetClip(tone);                            // loops at an odd pitch
+    sources[2]->SetLoop(true);
+    sources[2]->SetPitch(1.37f);
+    sources[3]->SetClip(stereo);                          // slowed down, ends late
+    sources[3]->SetPitch(0.61f);
+    sources[4]->SetClip(shortClip);                       // backwards
+    sources[4]->SetLoop(true);
+    sources[4]->SetPitch(-0.5f);
+    sources[5]->SetClip(stereo);
+    for (auto& src : sources) src->Play();
+    std::vector<std::vector<Seen>> frames;
+    for (int frame = 0; frame < 150; ++frame) {
+      if (frame == 20) sources[5]->SetTime(0.1234567);    // a seek to a fractional frame
+      if (frame == 30) sources[1]->Pause();
+      if (frame == 45) sources[1]->UnPause();
+      if (frame == 50) sources[5]->SetMute(true);
+      if (frame == 60) sources[0]->Play();                // again after its natural end
+      if (frame == 70) AudioListener::SetPause(true);
+      if (frame == 80) AudioListener::SetPause(false);
+      if (frame == 90) sources[2]->Stop();
+      if (frame == 95) sources[3]->SetClip(tone);         // a clip change while playing
+      if (frame == 100) sources[1]->SetPitch(1.0f / 3.0f);
+      AudioSystem::Advance(frame % 7 == 3 ? 0.0171 : 1.0 / 60.0);
+      std::vector<Seen> now;
+      for (auto& src : sources) now.push_back({src->IsPlaying(), src->IsPaused(), src->TimeSamples(), src->Time()});
+      frames.push_back(now);
+    }
+    sources.clear();
+    AudioListener::SetPause(false);
+    return frames;
+  };
+  const auto heard = run(true);
+  const auto unheard = run(false);
+  ASSERT_EQ(heard.size(), unheard.size());
+  bool sawEnd = false;
+  for (std::size_t f = 0; f < heard.size(); ++f) {
+    for (std::size_t i = 0; i < heard[f].size(); ++i) {
+      EXPECT_EQ(heard[f][i].playing, unheard[f][i].playing) << "frame " << f << " source " << i;
+      EXPECT_EQ(heard[f][i].paused, unheard[f][i].paused) << "frame " << f << " source " << i;
+      EXPECT_EQ(heard[f][i].samples, unheard[f][i].samples) << "frame " << f << " source " << i;
+      EXPECT_EQ(heard[f][i].time, unheard[f][i].time) << "frame " << f << " source " << i;
+    }
+    if (f > 0 && heard[f - 1][0].playing && !heard[f][0].playing) sawEnd = true;
+  }
+  EXPECT_TRUE(sawEnd);  // the script does reach a natural end
+}
+
 TEST_F(AudioTest, OggDecodesWhenSoxCanMakeOne) {
   const fs::path ogg = TempFile("tone.ogg");
   const std::string cmd = "sox -n -r 48000 -c 1 '" + ogg.string() + "' synth 0.5 sine 440 vol 0.5 2>/dev/null";

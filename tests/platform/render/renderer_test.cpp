@@ -262,6 +262,68 @@ TEST_F(RendererQuads, ScreenshotFileHoldsTheDrawnScene) {
   EXPECT_EQ(PixelAt(*next, 150, 75), kWhite);
 }
 
+// The fast screenshot encoding is lossless: the file decodes to the frame read back, pixel for pixel,
+// translucent edges and all.
+TEST_F(RendererQuads, ScreenshotDecodesToTheFramePixelForPixel) {
+  auto texture = std::make_shared<Texture>(37, 23);
+  std::uint32_t seed = 12345;
+  std::vector<Color32> noise(37 * 23);
+  for (Color32& p : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    p = Color32{static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
+                static_cast<std::uint8_t>(seed >> 8), static_cast<std::uint8_t>(seed)};
+  }
+  texture->SetPixels32(noise);
+  texture->Apply();
+  auto sprite = Sprite::Create(texture);
+  renderer->Clear(Color(0.2f, 0.4f, 0.6f, 0.5f));
+  for (int i = 0; i < 6; ++i) {
+    Renderer::Quad q;
+    q.sprite = sprite.get();
+    q.rect = Rect(10.0f + 29.0f * i, 5.0f + 11.0f * i, 40.0f + i, 30.0f);
+    q.angle = 17.0f * i;
+    q.color = Color(1, 1 - 0.1f * i, 1, 1 - 0.12f * i);
+    renderer->DrawQuad(q);
+  }
+  auto frame = Frame();
+  auto decoded = Texture::FromEncoded(renderer->ScreenshotPNG());
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->width(), frame->width());
+  ASSERT_EQ(decoded->height(), frame->height());
+  EXPECT_TRUE(decoded->GetPixels32() == frame->GetPixels32());
+}
+
+// A fully opaque picture at full alpha is copied without blending: it must look exactly as blended, and a
+// picture that gains a transparent pixel (Apply) blends again.
+TEST_F(RendererQuads, OpaquePicturesCoverAsBlendingWouldUntilTheyGainTransparency) {
+  auto texture = std::make_shared<Texture>(4, 4);
+  texture->Fill(Color32{200, 100, 50, 255});
+  texture->Apply();
+  auto sprite = Sprite::Create(texture);
+  auto draw = [&](float alpha) {
+    renderer->Clear(Color(0.2f, 0.4f, 0.6f, 0.5f));
+    Renderer::Quad q;
+    q.sprite = sprite.get();
+    q.rect = Rect(10, 10, 40, 40);
+    q.color = Color(1, 1, 1, alpha);
+    renderer->DrawQuad(q);
+    return Frame();
+  };
+  auto solid = draw(1.0f);
+  EXPECT_EQ(PixelAt(*solid, 30, 30), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(PixelAt(*solid, 5, 5), (Color32{51, 102, 153, 128}));  // untouched outside
+  auto faded = draw(0.5f);
+  const Color32 mid = PixelAt(*faded, 30, 30);
+  EXPECT_NEAR(mid.r, (200 + 51) / 2, 2);
+  EXPECT_NEAR(mid.b, (50 + 153) / 2, 2);
+  texture->SetPixel32(0, 0, Color32{0, 0, 0, 0});  // the lower-left texel: the quad's lower-left corner
+  texture->Apply();
+  auto holed = draw(1.0f);
+  EXPECT_EQ(PixelAt(*holed, 30, 30), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(PixelAt(*holed, 12, 47), (Color32{51, 102, 153, 128}));
+}
+
 TEST_F(RendererQuads, ScreenshotToAnUnwritablePlaceFailsLoudly) {
   const std::size_t since = Log::NextIndex();
   EXPECT_FALSE(renderer->SaveScreenshot("/proc/lumo/forbidden/shot.png"));

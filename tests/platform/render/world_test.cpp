@@ -178,6 +178,52 @@ TEST_F(WorldTest, DrawOrderIsLayerThenOrderThenDepthThenCreation) {
   EXPECT_EQ(warnings, 1);  // reported once, not every frame
 }
 
+// The render system keeps its list of renderers and sorts only when the order changed: every change below
+// must still give the order a fresh sort of what the scene walk finds would give.
+TEST_F(WorldTest, KeptOrderFollowsEveryChangeOfTheScene) {
+  MakeCamera();
+  auto sprite = SolidSprite(4, 4, kRed);
+  std::vector<SpriteRenderer*> all;
+  GameObject* parent = GameObject::Create("parent");
+  for (int i = 0; i < 12; ++i) {
+    all.push_back(MakeSprite("s", sprite, Vector3(0.1f * i, 0, static_cast<float>(i % 4))));
+    all.back()->sortingOrder = i % 3;
+  }
+  all[5]->transform()->SetParent(parent->transform());
+  auto fresh = [&] {
+    std::vector<WorldRenderer*> want;
+    for (WorldRenderer* r : engine->FindObjectsByType<WorldRenderer>(Inactive::Exclude))
+      if (r->enabled() && r->HasSomethingToDraw()) want.push_back(r);
+    std::sort(want.begin(), want.end(), [](WorldRenderer* a, WorldRenderer* b) {
+      if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+      const float za = a->transform()->position().z, zb = b->transform()->position().z;
+      if (za != zb) return za > zb;
+      return a->creationIndex() < b->creationIndex();
+    });
+    return want;
+  };
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] { all[0]->transform()->SetPosition(Vector3(0, 0, -3)); },  // a depth change
+      [&] { all[7]->sortingOrder = -1; },
+      [&] { all[3]->SetEnabled(false); },
+      [&] { all[3]->SetEnabled(true); },
+      [&] { parent->SetActive(false); },
+      [&] { parent->transform()->SetPosition(Vector3(0, 0, 7)); },  // moves an inactive child's depth
+      [&] { parent->SetActive(true); },
+      [&] { all[9]->sprite = nullptr; },
+      [&] { Destroy(all[2]->gameObject()); },
+      [&] { all.push_back(MakeSprite("late", sprite, Vector3(0, 0, 2))); },
+      [&] { all[11]->sortingOrder = 1; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    engine->Step();
+    EXPECT_EQ(system->lastDrawnWorld(), fresh()) << "after change " << i;
+    EXPECT_EQ(system->SortedWorld(), fresh()) << "after change " << i;
+  }
+}
+
 TEST_F(WorldTest, LaterInOrderPaintsOverAndScaleTurnFlipAndTintApply) {
   MakeCamera();
   SpriteRenderer* under = MakeSprite("under", SolidSprite(100, 100, kRed), Vector3(0, 0, 0));

@@ -169,6 +169,72 @@ TEST_F(LayoutGroupTest, VerticalGroupUsesPreferredAndFlexibleSizes) {
   ExpectRect(CanvasRectOf(grow), {0, 0, 100, 5}, "grow shrunk");
 }
 
+// The layout over the kind's list of groups places every rectangle as the walk over every canvas tree does,
+// pass by pass, while groups nest, wake in the opposite order of the tree, switch off and on, and move.
+TEST_F(LayoutGroupTest, ListedGroupsPlaceAsTheFullWalk) {
+  auto run = [&](bool full) {
+    UI::SetFullLayout(full);
+    std::vector<std::optional<Rect>> seen;
+    engine = std::make_unique<Engine>();
+    Canvas* canvas = MakeCanvas();
+    GameObject* column = Box("Column", canvas, 0, 0, 180, 90);
+    std::vector<GameObject*> rows, cells;
+    std::vector<HorizontalLayoutGroup*> rowGroups;
+    for (int r = 0; r < 3; ++r) {
+      rows.push_back(Box("Row", column, 0, 0, 10, 10));
+      // Inner groups wake before the outer one: the list's order is not the tree's.
+      rowGroups.push_back(rows.back()->AddComponent<HorizontalLayoutGroup>());
+      rowGroups.back()->spacing = 2;
+      for (int c = 0; c <= r; ++c) {
+        cells.push_back(Box("Cell", rows.back(), 0, 0, 5, 5));
+        cells.back()->AddComponent<LayoutElement>()->preferredWidth = 10.0f * (c + 1);
+      }
+    }
+    rowGroups[1]->childForceExpandWidth = false;
+    auto* outer = column->AddComponent<VerticalLayoutGroup>();
+    outer->padding = {4, 4, 4, 4};
+    // A nested canvas of its own sorting holds a group too.
+    GameObject* popup = Box("Popup", column, 0, 0, 60, 30);
+    popup->AddComponent<Canvas>()->overrideSorting = true;
+    auto* popupGroup = popup->AddComponent<HorizontalLayoutGroup>();
+    cells.push_back(Box("PopupCell", popup, 0, 0, 5, 5));
+    auto record = [&] {
+      UI::UpdateLayout();
+      for (GameObject* g : rows) seen.push_back(CanvasRectOf(g));
+      for (GameObject* g : cells) seen.push_back(CanvasRectOf(g));
+      seen.push_back(CanvasRectOf(popup));
+    };
+    record();
+    record();
+    rowGroups[0]->SetEnabled(false);
+    rows[0]->rectTransform()->SetSizeDelta({30, 12});
+    record();
+    rows[2]->SetActive(false);
+    record();
+    rowGroups[0]->SetEnabled(true);
+    rows[2]->SetActive(true);
+    column->rectTransform()->SetSizeDelta({120, 60});
+    record();
+    popupGroup->padding = {1, 1, 1, 1};
+    Frames(2);
+    record();
+    engine.reset();
+    UI::SetFullLayout(false);
+    return seen;
+  };
+  const auto listed = run(false);
+  const auto full = run(true);
+  ASSERT_EQ(listed.size(), full.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    ASSERT_TRUE(listed[i].has_value()) << i;
+    ASSERT_TRUE(full[i].has_value()) << i;
+    EXPECT_EQ(listed[i]->x, full[i]->x) << i;
+    EXPECT_EQ(listed[i]->y, full[i]->y) << i;
+    EXPECT_EQ(listed[i]->width, full[i]->width) << i;
+    EXPECT_EQ(listed[i]->height, full[i]->height) << i;
+  }
+}
+
 TEST_F(RectLayoutTest, TextOfReadsTextsAndInputFields) {
   Canvas* canvas = MakeCanvas();
   GameObject* label = GameObject::CreateUI("Label", canvas);

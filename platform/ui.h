@@ -10,7 +10,7 @@
 //   5. Pointer events        - PointerEventData, the handler interfaces, EventSystem, StandaloneInputModule,
 //                              the fallback list for presses no UI target takes.
 //   6. Controls              - Selectable, Button, Toggle, ToggleGroup, Scrollbar, ScrollRect, InputField.
-//   7. Layout groups         - LayoutElement, HorizontalLayoutGroup, VerticalLayoutGroup.
+//   7. Layout groups         - LayoutElement, HorizontalLayoutGroup, VerticalLayoutGroup, StretchToParent.
 //   8. Animator              - AnimatorClip, AnimatorController, Animator.
 //   9. Tweens                - DOFade, DOColor, DOFillAmount (through the tween kind's generic API).
 //  10. System and queries    - UI (install, layout, drawing, raycast), text input feed, test-driver queries.
@@ -767,6 +767,11 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
   VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(1) {}
   std::string_view TypeName() const override { return "VerticalLayoutGroup"; }
 };
+
+// Makes `rect` cover its parent's whole rectangle less `inset` on each side (x left and right, y top and
+// bottom), centred: anchors at the parent's corners, size delta -2 * inset, anchored position zero. The
+// pivot is left as it is. Nothing for a null rect.
+void StretchToParent(RectTransform* rect, Vector2 inset = {0, 0});
 
 // ---------------------------------------------------------------------------------------------------------
 // 8. Animator

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "framework/foundation/service_container.h"
+#include "framework/interface/ui_kit.h"
 #include "framework/scenes/scene_services.h"
 
 namespace kelo {
@@ -228,11 +229,7 @@ bool ServiceFade::FadeJob::MoveNext() {
 
 void RegisterFadeScreenTemplate() {
   lumo::Templates::Register(ServiceFade::prefab_path, lumo::Template("FadeScreen", [](lumo::GameObject& root) {
-    lumo::RectTransform* rect = root.rectTransform() ? root.rectTransform() : root.AddRectTransform();
-    rect->SetAnchorMin({0, 0});
-    rect->SetAnchorMax({1, 1});
-    rect->SetSizeDelta({0, 0});
-    rect->SetAnchoredPosition({0, 0});
+    lumo::StretchToParent(root.rectTransform() ? root.rectTransform() : root.AddRectTransform());
     root.AddComponent<lumo::CanvasGroup>()->alpha = 0;  // uncovered until the first fade
     auto* cover = root.AddComponent<lumo::Image>();
     cover->color = kFadeScreenColor;

@@ -1,6 +1,7 @@
 #include "framework/scenes/service_message.h"
 
 #include "framework/foundation/service_container.h"
+#include "framework/interface/ui_kit.h"
 #include "framework/scenes/scene_services.h"
 
 namespace kelo {
@@ -98,16 +99,7 @@ void RegisterServiceMessageTemplate() {
     auto* backing = root.AddComponent<lumo::Image>();
     backing->color = lumo::Color{0.05f, 0.04f, 0.12f, 0.6f};
     backing->raycastTarget = false;
-    lumo::GameObject* label = lumo::GameObject::CreateUI("Message", &root);
-    lumo::RectTransform* l = label->rectTransform();
-    l->SetAnchorMin({0, 0});
-    l->SetAnchorMax({1, 1});
-    l->SetSizeDelta({-40, -20});
-    auto* text = label->AddComponent<lumo::Text>();
-    text->color = lumo::Color::white();
-    text->fontSize = 36;
-    text->alignment = lumo::TextAnchor::MiddleCenter;
-    text->raycastTarget = false;
+    Label("Message", &root, "", 36, lumo::Color::white(), lumo::FontStyle::Normal, {20, 10});
     root.AddComponent<ServiceMessage>();
   }));
 }

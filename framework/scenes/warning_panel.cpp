@@ -1,6 +1,7 @@
 #include "framework/scenes/warning_panel.h"
 
 #include "framework/foundation/service_container.h"
+#include "framework/interface/ui_kit.h"
 #include "framework/scenes/scene_services.h"
 #include "platform/app.h"
 #include "platform/ui.h"
@@ -10,25 +11,14 @@ namespace {
 
 // The built-in panel when the template is missing: a rounded-looking card with the message.
 void BuildPlainPanel(lumo::GameObject& root, const std::string& message) {
-  lumo::RectTransform* rect = root.rectTransform() ? root.rectTransform() : root.AddRectTransform();
-  rect->SetAnchorMin({0, 0});
-  rect->SetAnchorMax({1, 1});
-  rect->SetSizeDelta({0, 0});
+  lumo::StretchToParent(root.rectTransform() ? root.rectTransform() : root.AddRectTransform());
   auto* shade = root.AddComponent<lumo::Image>();
   shade->color = lumo::Color{0, 0, 0, 0.35f};
   lumo::GameObject* card = lumo::GameObject::CreateUI("Panel", &root);
   card->rectTransform()->SetSizeDelta({900, 360});
   card->AddComponent<lumo::Image>()->color = lumo::Color{0.98f, 0.95f, 0.88f, 1};
-  lumo::GameObject* label = lumo::GameObject::CreateUI("Message", card);
-  lumo::RectTransform* l = label->rectTransform();
-  l->SetAnchorMin({0, 0});
-  l->SetAnchorMax({1, 1});
-  l->SetSizeDelta({-60, -60});
-  auto* text = label->AddComponent<lumo::Text>();
-  text->text = message;
-  text->fontSize = 48;
-  text->alignment = lumo::TextAnchor::MiddleCenter;
-  text->raycastTarget = false;
+  constexpr lumo::Color kTextGrey{0.196f, 0.196f, 0.196f, 1.0f};  // the toolkit's text colour
+  Label("Message", card, message, 48, kTextGrey, lumo::FontStyle::Normal, {30, 30});
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "game/progress/data_manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/app.h"
+#include "platform/json.h"
 #include "platform/prefs.h"
 
 namespace game {
@@ -23,6 +26,31 @@ struct Fields {
 Fields& F() {
   static Fields fields;
   return fields;
+}
+
+// The stored "LEVEL" as the map can show it: a whole number of done locations, 0..8. Anything else (a value
+// out of range, a float, a text) is logged and read as the nearest of 0..8, or as `current` when it is no
+// number at all, so a damaged store never leaves the map without a location to press.
+int ReadStoredLevel(int current) {
+  const std::string_view key = DataManager::kLevelKey;
+  if (!lumo::Prefs::HasKey(key)) return current;
+  auto refuse = [](const std::string& held, int read) {
+    lumo::Log::Error("Progress: \"LEVEL\" holds " + held + ", not a level of 0.." + std::to_string(kLocationCount) +
+                     ": read as " + std::to_string(read));
+    return read;
+  };
+  // A typed read of another type answers its fallback, so two fallbacks tell an int from the rest.
+  if (lumo::Prefs::GetInt(key, 0) == lumo::Prefs::GetInt(key, 1)) {
+    int stored = lumo::Prefs::GetInt(key);
+    if (stored >= 0 && stored <= kLocationCount) return stored;
+    return refuse(std::to_string(stored), std::clamp(stored, 0, kLocationCount));
+  }
+  float stored = lumo::Prefs::GetFloat(key, NAN);
+  if (std::isfinite(stored)) {
+    double nearest = std::round(std::clamp(static_cast<double>(stored), 0.0, static_cast<double>(kLocationCount)));
+    return refuse("the float " + lumo::FormatFloat(stored), static_cast<int>(nearest));
+  }
+  return refuse("a text", std::clamp(current, 0, kLocationCount));
 }
 
 }  // namespace
@@ -52,7 +80,7 @@ float DataManager::EndTimeFind() { return F().endTimeFind; }
 void DataManager::SetEndTimeFind(float value) { F().endTimeFind = value; }
 
 void DataManager::LoadData() {
-  F().level = lumo::Prefs::GetInt(kLevelKey, F().level);
+  F().level = ReadStoredLevel(F().level);
   F().levelTemp = lumo::Prefs::GetInt(kLevelTempKey, F().levelTemp);
   lumo::Log::Info("PlayerPrefs.GetInt (\"FIRSTRUN\") == " + std::to_string(lumo::Prefs::GetInt(kFirstRunKey, 0)));
   F().firstRun = lumo::Prefs::GetInt(kFirstRunKey, 0) == 1;

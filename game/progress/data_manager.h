@@ -1,36 +1,18 @@
 // The game's progress: how many of the eight locations are done, which one is played now, whether the
 // first-run introduction was shown and whether the lighthouse finale was reached.
 //
-// Sections
-//   1. Locations   - the map order every progress value uses.
-//   2. DataManager - the class-level store: raise-only properties, plain properties, the operations.
+// Location indices are the map order of game/progress/locations.h.
 //
 // Five values are kept in the preferences ("LEVEL", "LEVELTEMP", "FIRSTRUN", "RESTART", "WIN"; the flags as
 // 1/0, read back as true only for 1); everything else lives in memory for the run. Every operation that
 // changes progress saves at once, so a child who closes the game mid-visit keeps what was done.
 #pragma once
 
-#include <array>
 #include <string_view>
 
+#include "game/progress/locations.h"
+
 namespace game {
-
-// ---------------------------------------------------------------------------------------------------------
-// 1. Locations
-// ---------------------------------------------------------------------------------------------------------
-
-// Number of locations on the map.
-inline constexpr int kLocationCount = 8;
-// Map icon names by location index: kid room, kitchen, Tato's work room, tool house, garden, town, yard,
-// lighthouse.
-inline constexpr std::array<std::string_view, kLocationCount> kLocationIcons = {
-    "house1", "house2", "house3", "sad1", "sad2", "sad3", "dvor", "majak"};
-// True for an index of a location (0..7).
-constexpr bool IsLocationIndex(int index) { return index >= 0 && index < kLocationCount; }
-
-// ---------------------------------------------------------------------------------------------------------
-// 2. DataManager
-// ---------------------------------------------------------------------------------------------------------
 
 // Class-level progress store; no instances. Main thread only.
 class DataManager {
@@ -70,7 +52,8 @@ class DataManager {
   static void SetEndTimeFind(float value);
 
   // Reads the five keys (a missing key keeps the current value for the two levels and reads false for the
-  // flags), logs the stored first-run value, then saves.
+  // flags), logs the stored first-run value, then saves. A "LEVEL" that is not a whole number in 0..8 is
+  // logged as an error and read as the nearest of 0..8 (a text: the current value), and saved so.
   static void LoadData();
   // Writes the five keys, logs the first-run value read back, and flushes the store to disk.
   static void SaveData();

@@ -15,6 +15,17 @@ namespace {
 
 constexpr std::string_view kPointsResource = "Points";
 
+// What the position recorder writes, in its file's order: the first six icons, then the lighthouse and the
+// yard markers.
+struct RecordedPlace {
+  int location;
+  enum class Part { Icon, Marker } part;
+};
+constexpr RecordedPlace kRecordedPlaces[] = {
+    {0, RecordedPlace::Part::Icon}, {1, RecordedPlace::Part::Icon},   {2, RecordedPlace::Part::Icon},
+    {3, RecordedPlace::Part::Icon}, {4, RecordedPlace::Part::Icon},   {5, RecordedPlace::Part::Icon},
+    {7, RecordedPlace::Part::Marker}, {6, RecordedPlace::Part::Marker}};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -22,38 +33,23 @@ constexpr std::string_view kPointsResource = "Points";
 // ---------------------------------------------------------------------------------------------------------
 
 lumo::Image* GameMenuController::IconImage(int index) const {
-  const lumo::Ref<lumo::Image>* icons[kLocationCount] = {&house1Image, &house2Image, &house3Image, &sad1Image,
-                                                         &sad2Image,   &sad3Image,   &dvorImage,   &majakImage};
-  return IsLocationIndex(index) ? icons[index]->get() : nullptr;
+  return IsLocationIndex(index) ? locations[index].icon.get() : nullptr;
 }
 
 std::shared_ptr<lumo::Sprite> GameMenuController::IconCheck(int index) const {
-  const std::shared_ptr<lumo::Sprite>* checks[kLocationCount] = {
-      &house1ImageCheck, &house2ImageCheck, &house3ImageCheck, &sad1ImageCheck,
-      &sad2ImageCheck,   &sad3ImageCheck,   &dvorImageCheck,   &majakImageCheck};
-  return IsLocationIndex(index) ? *checks[index] : nullptr;
+  return IsLocationIndex(index) ? locations[index].colour : nullptr;
 }
 
 lumo::GameObject* GameMenuController::Marker(int index) const {
-  const lumo::Ref<lumo::GameObject>* markers[kLocationCount] = {&house1, &house2, &house3, &sad1,
-                                                                &sad2,   &sad3,   &dvor,   &majak};
-  return IsLocationIndex(index) ? markers[index]->get() : nullptr;
+  return IsLocationIndex(index) ? locations[index].marker.get() : nullptr;
 }
 
 std::vector<int> GameMenuController::MarkersOfLevel(int level) {
-  // The map has three groups (houses 0-2, gardens 3-5) and two lone locations (yard 6, lighthouse 7); a
-  // group's markers stay up until each of its locations is done.
-  switch (level) {
-    case 0: return {0, 1, 2};
-    case 1: return {1, 2};
-    case 2: return {2};
-    case 3: return {3, 4, 5};
-    case 4: return {4, 5};
-    case 5: return {5};
-    case 6: return {6};
-    case 7: return {7};
-    default: return {};
-  }
+  // The next location's marker and those of the rest of its group.
+  std::vector<int> shown;
+  if (!IsLocationIndex(level)) return shown;
+  for (int i = level; i < kLocationCount && kLocations[i].group == kLocations[level].group; ++i) shown.push_back(i);
+  return shown;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -174,10 +170,12 @@ void GameMenuController::SetSpriteLevelIcons() {
     for (int i = 0; i < kLocationCount; ++i) SetIconsParams(IconImage(i), IconCheck(i), true);
     return;
   }
+  // With all eight done but the finale not reached (the child left before the closing dialogue), every
+  // location stays open to replay: the map is never without an icon to press.
   int level = DataManager::Level();
-  if (!IsLocationIndex(level)) return;
+  if (level < 0 || level > kLocationCount) return;
   for (int i = 0; i < level; ++i) SetIconsParams(IconImage(i), IconCheck(i), true);
-  SetIconsParams(IconImage(level), IconCheck(level), false);
+  if (IsLocationIndex(level)) SetIconsParams(IconImage(level), IconCheck(level), false);
 }
 
 void GameMenuController::ShowNextPulse() {
@@ -195,11 +193,8 @@ void GameMenuController::SetLevels(int value) { DataManager::SetLevelValue(value
 
 void GameMenuController::SetLevel() {
   if (!DeveloperKeysAllowed()) return;
-  constexpr lumo::KeyCode keys[kLocationCount] = {lumo::KeyCode::Alpha1, lumo::KeyCode::Alpha2, lumo::KeyCode::Alpha3,
-                                                  lumo::KeyCode::Alpha4, lumo::KeyCode::Alpha5, lumo::KeyCode::Alpha6,
-                                                  lumo::KeyCode::Alpha7, lumo::KeyCode::Alpha8};
   for (int i = 0; i < kLocationCount; ++i)
-    if (lumo::Input::GetKeyDown(keys[i])) DataManager::SetLevelValue(i);
+    if (lumo::Input::GetKeyDown(kLocations[i].developerKey)) DataManager::SetLevelValue(i);
   DataManager::SaveData();
 }
 
@@ -223,12 +218,11 @@ void GameMenuController::LoadingNoWaiting(const std::vector<lumo::Ref<lumo::Game
 }
 
 void GameMenuController::AddPointToGameMenu() {
-  lumo::GameObject* sources[kLocationCount] = {
-      house1Image ? house1Image->gameObject() : nullptr, house2Image ? house2Image->gameObject() : nullptr,
-      house3Image ? house3Image->gameObject() : nullptr, sad1Image ? sad1Image->gameObject() : nullptr,
-      sad2Image ? sad2Image->gameObject() : nullptr,     sad3Image ? sad3Image->gameObject() : nullptr,
-      majak.get(),                                       dvor.get()};
-  for (lumo::GameObject* source : sources) {
+  for (const RecordedPlace& place : kRecordedPlaces) {
+    const LocationView& view = locations[place.location];
+    lumo::GameObject* source = place.part == RecordedPlace::Part::Icon
+                                   ? (view.icon ? view.icon->gameObject() : nullptr)
+                                   : view.marker.get();
     if (!source) continue;
     lumo::Vector3 p = source->transform()->position();
     example = {lumo::FormatFloat(p.x), lumo::FormatFloat(p.y), lumo::FormatFloat(p.z)};

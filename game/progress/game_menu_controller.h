@@ -4,7 +4,7 @@
 // on a reachable icon starts that one at once. After the lighthouse finale a restart menu is offered.
 //
 // Sections
-//   1. Scene references - what the scene builder hands in (named after the objects they point at).
+//   1. Scene references - what the scene builder hands in: a LocationView row per location, and the rest.
 //   2. Scratch state    - the position recorder's lists and the icon being animated.
 //   3. Operations       - opening, restart menu, icons and markers, scene changes, developer tools.
 //   4. Lifecycle and tables.
@@ -19,11 +19,25 @@
 #include <string>
 #include <vector>
 
-#include "game/progress/map_parts.h"
+#include "game/progress/locations.h"
+#include "game/progress/map_points.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
 namespace game {
+
+// What the map scene shows of one location. The objects are named after the location's map id (see
+// LocationFacts): the marker "<id>", the icon "<id>Image", its frame "<id>ImageRamka".
+struct LocationView {
+  // The frame around the icon (left as the scene draws it).
+  lumo::Ref<lumo::Image> frame;
+  // The icon: a Button and, under its first child, the tick image.
+  lumo::Ref<lumo::Image> icon;
+  // The colour picture of the icon, used once the location is reachable.
+  std::shared_ptr<lumo::Sprite> colour;
+  // The marker, shown while the location is an unfinished one of the current group.
+  lumo::Ref<lumo::GameObject> marker;
+};
 
 class GameMenuController final : public lumo::Behaviour {
  public:
@@ -39,17 +53,8 @@ class GameMenuController final : public lumo::Behaviour {
   // 1. Scene references
   // -------------------------------------------------------------------------------------------------------
 
-  // Per-location markers, shown for the unfinished locations of the current group.
-  lumo::Ref<lumo::GameObject> house1, house2, house3, majak, dvor, sad1, sad2, sad3;
-  // The location icons; each has a Button and, under its first child, the tick image.
-  lumo::Ref<lumo::Image> house1Image, house2Image, house3Image, majakImage, dvorImage, sad1Image, sad2Image,
-      sad3Image;
-  // Colour pictures of the icons, used once a location is reachable.
-  std::shared_ptr<lumo::Sprite> house1ImageCheck, house2ImageCheck, house3ImageCheck, majakImageCheck,
-      dvorImageCheck, sad1ImageCheck, sad2ImageCheck, sad3ImageCheck;
-  // Frames around the icons (left as the scene draws them).
-  lumo::Ref<lumo::Image> house1ImageRamka, house2ImageRamka, house3ImageRamka, sad1ImageRamka, sad2ImageRamka,
-      sad3ImageRamka, dvorImageRamka, majakImageRamka;
+  // One row per location, in map order.
+  std::array<LocationView, kLocationCount> locations;
   // The dotted path variant in use.
   lumo::Ref<lumo::GameObject> lineDots;
   // Music of the map.
@@ -97,7 +102,8 @@ class GameMenuController final : public lumo::Behaviour {
   void nextScene();
   // Shows the markers of the current level's group.
   void Levels();
-  // Gives done icons their colour picture and tick and the next icon its colour picture.
+  // Gives done icons their colour picture and tick and the next icon its colour picture (none after the
+  // last location).
   void SetSpriteLevelIcons();
   // Sets the icon's picture, makes it pressable, and with `active` shows its tick.
   void SetIconsParams(lumo::Image* img, const std::shared_ptr<lumo::Sprite>& spr, bool active);
@@ -107,7 +113,7 @@ class GameMenuController final : public lumo::Behaviour {
   void SetActiveAnimator(bool active);
   // Assigns DataManager::Level (raise only, no save).
   void SetLevels(int value);
-  // Developer: each of the keys 1..8 pressed this frame raises Level to 0..7; then saves. Acts only when a
+  // Developer: each location's key (1..8) pressed this frame raises Level to its index; then saves. Acts only when a
   // control calls it.
   void SetLevel();
   // Developer shortcuts.
@@ -119,7 +125,8 @@ class GameMenuController final : public lumo::Behaviour {
   lumo::Routine Loading(std::vector<lumo::Ref<lumo::GameObject>> DotsList);
   // Shows every dot at once, in order.
   void LoadingNoWaiting(const std::vector<lumo::Ref<lumo::GameObject>>& DotsList);
-  // Position recorder: record the icons, write them to <data>/Resources/Points.txt, read "Points" back.
+  // Position recorder: record the first six icons and the lighthouse and yard markers (in that order), write
+  // them to <data>/Resources/Points.txt, read "Points" back.
   void AddPointToGameMenu();
   void SaveData();
   void LoadData();

@@ -1,4 +1,4 @@
-// Horizontal and vertical layout groups.
+// Horizontal and vertical layout groups, and stretching a rectangle over its parent.
 #include <algorithm>
 #include <cmath>
 
@@ -197,6 +197,14 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
       rt->SetAnchoredPosition(ap);
     }
   }
+}
+
+void StretchToParent(RectTransform* rect, Vector2 inset) {
+  if (!rect) return;
+  rect->SetAnchorMin({0, 0});
+  rect->SetAnchorMax({1, 1});
+  rect->SetSizeDelta({-2 * inset.x, -2 * inset.y});
+  rect->SetAnchoredPosition({0, 0});
 }
 
 }  // namespace lumo

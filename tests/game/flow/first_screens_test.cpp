@@ -99,4 +99,41 @@ TEST_F(FirstScreens, WithFiveLocationsDoneTheMapShowsThemTicked) {
   }
 }
 
+// A damaged stored level, as a player meets it after the store was spoiled: the map opens with a location
+// to press, the log says what was read, and the store holds the level read.
+TEST_F(FirstScreens, ADamagedStoredLevelStillOpensAMapWithALocationToPress) {
+  struct Case {
+    Json value;  // the set_pref value fields
+    int level;
+  };
+  const Case cases[] = {{{{"int", 2147483647}}, 8}, {{{"int", -5}}, 0}, {{{"string", "lots"}}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    Json set = {{"cmd", "set_pref"}, {"key", "LEVEL"}};
+    set.update(c.value);
+    std::vector<Json> answers = Drive({
+        set,
+        WaitScene("MainMenu"),
+        {{"cmd", "wait"}, {"seconds", 1}},
+        {{"cmd", "tap"}, {"at", kPlayButton}},
+        WaitScene("GameMenu"),
+        {{"cmd", "map"}},
+        {{"cmd", "log"}, {"since", 0}},
+        {{"cmd", "prefs"}},
+    });
+    ASSERT_EQ(answers[4]["ok"], true) << answers[4];
+    const Json& map = answers[5];
+    ASSERT_EQ(map["icons"].size(), 8u) << map;
+    EXPECT_EQ(map["level"], c.level);
+    int pressable = 0;
+    for (const Json& icon : map["icons"]) pressable += icon["pressable"] == true ? 1 : 0;
+    EXPECT_GT(pressable, 0) << map;
+    bool logged = false;
+    for (const Json& line : answers[6]["lines"])
+      logged = logged || line["text"].get<std::string>().find("\"LEVEL\" holds") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(answers[7]["prefs"]["LEVEL"]["int"], c.level);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The progress store: raise-only levels, what each operation changes and saves, and reading a damaged store.
 #include "game/progress/data_manager.h"
 
+#include <functional>
+#include <limits>
+
 #include "progress_fixture.h"
 
 namespace game::testing {
@@ -35,18 +38,60 @@ TEST_F(DataManagerTest, LoadingAnEmptyStoreGivesAFreshStartAndWritesItBack) {
   EXPECT_TRUE(lumo::Log::Contains("!! PlayerPrefs.GetInt (\"FIRSTRUN\") == 0"));
 }
 
-TEST_F(DataManagerTest, LoadingReadsFlagsAsTrueOnlyForOneAndKeepsOddLevels) {
-  lumo::Prefs::SetInt("LEVEL", 42);  // a damaged store: kept as it is, the map shows nothing special
+TEST_F(DataManagerTest, LoadingReadsFlagsAsTrueOnlyForOne) {
   lumo::Prefs::SetInt("LEVELTEMP", -3);
   lumo::Prefs::SetInt("FIRSTRUN", 1);
   lumo::Prefs::SetInt("RESTART", 1);
   lumo::Prefs::SetInt("WIN", 2);
   DataManager::LoadData();
-  EXPECT_EQ(DataManager::Level(), 42);
   EXPECT_EQ(DataManager::LevelTemp(), -3);
   EXPECT_TRUE(DataManager::FirstRun());
   EXPECT_TRUE(DataManager::Restart());
   EXPECT_FALSE(DataManager::Win());
+}
+
+// A damaged "LEVEL" is said in the log and read as the nearest level the map can show; the value read is
+// what the load writes back. A text is no number: the level stays where it was.
+TEST_F(DataManagerTest, AStoredLevelOutsideTheMapIsLoggedAndReadAsTheNearest) {
+  struct Case {
+    const char* what;
+    std::function<void()> store;
+    int before;  // the level in memory before the load
+    int read;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"0", [] { lumo::Prefs::SetInt("LEVEL", 0); }, 0, 0, false},
+      {"8", [] { lumo::Prefs::SetInt("LEVEL", 8); }, 0, 8, false},
+      {"9", [] { lumo::Prefs::SetInt("LEVEL", 9); }, 0, 8, true},
+      {"100", [] { lumo::Prefs::SetInt("LEVEL", 100); }, 0, 8, true},
+      {"-5", [] { lumo::Prefs::SetInt("LEVEL", -5); }, 0, 0, true},
+      {"int max", [] { lumo::Prefs::SetInt("LEVEL", std::numeric_limits<int>::max()); }, 0, 8, true},
+      {"int min", [] { lumo::Prefs::SetInt("LEVEL", std::numeric_limits<int>::min()); }, 0, 0, true},
+      {"float 3.0", [] { lumo::Prefs::SetFloat("LEVEL", 3.0f); }, 0, 3, true},
+      {"float 4.6", [] { lumo::Prefs::SetFloat("LEVEL", 4.6f); }, 0, 5, true},
+      {"float 1e30", [] { lumo::Prefs::SetFloat("LEVEL", 1e30f); }, 0, 8, true},
+      {"float -0.7", [] { lumo::Prefs::SetFloat("LEVEL", -0.7f); }, 0, 0, true},
+      {"text", [] { lumo::Prefs::SetString("LEVEL", "five"); }, 0, 0, true},
+      {"text, level 4 in memory", [] { lumo::Prefs::SetString("LEVEL", "5"); }, 4, 4, true},
+      {"missing, level 4 in memory", [] {}, 4, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataManager::ResetForTests();
+    lumo::Prefs::DeleteAll();
+    lumo::Log::Reset();
+    DataManager::SetLevelValue(c.before);
+    c.store();
+    DataManager::LoadData();
+    EXPECT_EQ(DataManager::Level(), c.read);
+    EXPECT_EQ(lumo::Log::Contains("Progress: \"LEVEL\" holds"), c.logged);
+    EXPECT_EQ(OnDisk().level, c.read);
+  }
+  lumo::Prefs::SetInt("LEVEL", 100);
+  lumo::Log::Reset();
+  DataManager::LoadData();
+  EXPECT_TRUE(lumo::Log::Contains("Progress: \"LEVEL\" holds 100, not a level of 0..8: read as 8"));
 }
 
 TEST_F(DataManagerTest, LevelsOnlyRiseByAssignmentButSetLevelMayLowerTheChoice) {

@@ -3,9 +3,14 @@
 #include "framework/foundation/kelo_settings.h"
 #include "game/progress/game_menu_controller.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <limits>
 
-#include "game/progress/map_parts.h"
+#include "game/progress/list_dots.h"
+#include "game/progress/map_layout.h"
+#include "game/progress/map_points.h"
 #include "progress_fixture.h"
 
 namespace game::testing {
@@ -69,10 +74,12 @@ TEST_F(GameMenuTest, IconsMarkersAndPathFollowTheProgress) {
   };
   const Case cases[] = {
       {0, false, 0, 0, {0, 1, 2}, 0},  {1, false, 1, 1, {1, 2}, 0},     {3, false, 3, 3, {3, 4, 5}, 2},
-      {5, false, 5, 5, {5}, 4},        {7, false, 7, 7, {7}, 6},        {8, false, 0, -1, {}, 7},
+      {5, false, 5, 5, {5}, 4},        {7, false, 7, 7, {7}, 6},
+      // All eight done before the finale: every location open to replay, no next one.
+      {8, false, 8, -1, {}, 7},
       {2, true, 8, -1, {2}, 1},        {8, true, 8, -1, {}, 7},
-      // A damaged store: nothing special, and nothing reads past a list.
-      {-1, false, 0, -1, {}, 0},       {9, false, 0, -1, {}, 0},        {1000, false, 0, -1, {}, 0},
+      // A damaged store reads as the nearest level.
+      {-1, false, 0, 0, {0, 1, 2}, 0}, {9, false, 8, -1, {}, 7},        {1000, false, 8, -1, {}, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + (c.win ? " win" : ""));
@@ -90,6 +97,44 @@ TEST_F(GameMenuTest, IconsMarkersAndPathFollowTheProgress) {
     EXPECT_EQ(Markers(map), c.markers);
     EXPECT_EQ(DotLists(map), c.lists);
   }
+}
+
+// Whatever the store holds, the child finds something to press: a location icon or the restart button.
+TEST_F(GameMenuTest, ADamagedStoredLevelNeverLeavesTheMapWithoutAnythingToPress) {
+  struct Case {
+    const char* what;
+    std::function<void()> store;
+    int level;  // the level the map shows
+  };
+  const Case cases[] = {
+      {"9", [] { lumo::Prefs::SetInt("LEVEL", 9); }, 8},
+      {"100", [] { lumo::Prefs::SetInt("LEVEL", 100); }, 8},
+      {"-5", [] { lumo::Prefs::SetInt("LEVEL", -5); }, 0},
+      {"int max", [] { lumo::Prefs::SetInt("LEVEL", std::numeric_limits<int>::max()); }, 8},
+      {"float 2.2", [] { lumo::Prefs::SetFloat("LEVEL", 2.2f); }, 2},
+      {"text", [] { lumo::Prefs::SetString("LEVEL", "seven"); }, 0},
+  };
+  for (const Case& c : cases)
+    for (bool win : {false, true})
+      for (bool restart : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (win ? " win" : "") + (restart ? " restart" : ""));
+        progress_services::ResetForTests();
+        DataManager::ResetForTests();
+        lumo::Log::Reset();
+        c.store();
+        lumo::Prefs::SetInt("WIN", win ? 1 : 0);
+        lumo::Prefs::SetInt("RESTART", restart ? 1 : 0);
+        DataManager::LoadData();
+        Open("GameMenu");
+        auto* map = lumo::FindFirstObjectByType<GameMenuController>();
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(lumo::Log::Contains("Progress: \"LEVEL\" holds"));
+        EXPECT_EQ(DataManager::Level(), c.level);
+        int pressable = 0;
+        for (int i = 0; i < kLocationCount; ++i) pressable += Pressable(map, i) ? 1 : 0;
+        EXPECT_TRUE(pressable > 0 || map->buttonRestart->activeSelf());
+        EXPECT_EQ(pressable, win ? kLocationCount : std::min(c.level + 1, kLocationCount));
+      }
 }
 
 TEST_F(GameMenuTest, FourteenSecondsAfterOpeningTheNextLocationStartsByItself) {
@@ -251,9 +296,9 @@ TEST_F(GameMenuTest, ThePositionRecorderWritesAndReadsItsPoints) {
   map->AddPointToGameMenu();
   ASSERT_EQ(map->PointsList.size(), 8u);
   // Entries 6 and 7 are the lighthouse and yard markers, the others the icons in map order.
-  lumo::Vector3 p = map->majak->transform()->position();
+  lumo::Vector3 p = map->Marker(7)->transform()->position();
   EXPECT_EQ(map->PointsList[6].PointsElements.x, lumo::FormatFloat(p.x));
-  EXPECT_EQ(map->PointsList[0].PointsElements.y, lumo::FormatFloat(map->house1Image->transform()->position().y));
+  EXPECT_EQ(map->PointsList[0].PointsElements.y, lumo::FormatFloat(map->IconImage(0)->transform()->position().y));
   EXPECT_TRUE(map->PointsList[0].Points.x.empty());
 
   map->SaveData();

@@ -8,7 +8,8 @@
 #include "game/core/audio_controller.h"
 #include "game/progress/game_settings.h"
 #include "game/progress/main_menu_controller.h"
-#include "game/progress/map_parts.h"
+#include "game/progress/locations.h"
+#include "game/progress/play_button_pulsation.h"
 #include "progress_fixture.h"
 
 namespace game::testing {

@@ -1,0 +1,116 @@
+#include "game/progress/map_layout.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/app.h"
+#include "platform/json.h"
+#include "platform/resources.h"
+
+namespace game {
+namespace {
+
+using lumo::Vector2;
+
+std::optional<Vector2> ReadPoint(const lumo::Json& j) {
+  if (j.is_object() && j.contains("x") && j.contains("y") && j["x"].is_number() && j["y"].is_number())
+    return Vector2{j["x"].get<float>(), j["y"].get<float>()};
+  if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
+    return Vector2{j[0].get<float>(), j[1].get<float>()};
+  return std::nullopt;
+}
+
+// Reads a list of {"id", "x", "y"} into the `place` of each location by its map id; false unless all eight
+// are there.
+bool ReadPlaces(const lumo::Json& j, std::array<MapLayout::LocationPlaces, kLocationCount>& out,
+                Vector2 MapLayout::LocationPlaces::*place) {
+  if (!j.is_array()) return false;
+  std::array<bool, kLocationCount> seen{};
+  for (const lumo::Json& e : j) {
+    if (!e.is_object() || !e.contains("id") || !e["id"].is_string()) return false;
+    auto p = ReadPoint(e);
+    if (!p) return false;
+    std::string id = e["id"].get<std::string>();
+    for (int i = 0; i < kLocationCount; ++i)
+      if (kLocations[i].icon == id) {
+        out[i].*place = *p;
+        seen[i] = true;
+      }
+  }
+  for (bool s : seen)
+    if (!s) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<MapLayout> MapLayout::Parse(std::string_view text) {
+  auto json = lumo::ParseJson(text);
+  if (!json || !json->is_object()) return std::nullopt;
+  const lumo::Json& j = *json;
+  MapLayout layout;
+  if (!j.contains("icons") || !ReadPlaces(j["icons"], layout.locations, &LocationPlaces::icon)) return std::nullopt;
+  if (!j.contains("markers") || !ReadPlaces(j["markers"], layout.locations, &LocationPlaces::marker))
+    return std::nullopt;
+  if (!j.contains("segments") || !j["segments"].is_array() || j["segments"].size() != kLocationCount - 1)
+    return std::nullopt;
+  for (const lumo::Json& segment : j["segments"]) {
+    if (!segment.is_array()) return std::nullopt;
+    std::vector<Vector2> dots;
+    for (const lumo::Json& dot : segment) {
+      auto p = ReadPoint(dot);
+      if (!p) return std::nullopt;
+      dots.push_back(*p);
+    }
+    layout.segments.push_back(std::move(dots));
+  }
+  // The single places are optional: the defaults of the struct stand in for a missing one.
+  std::pair<const char*, Vector2*> singles[] = {
+      {"tickOffset", &layout.tickOffset},     {"restartButton", &layout.restartButton},
+      {"restartPanel", &layout.restartPanel}, {"startOver", &layout.startOver},
+      {"keepProgress", &layout.keepProgress}, {"devPanel", &layout.devPanel},
+      {"title", &layout.title},               {"playButton", &layout.playButton},
+      {"lumo", &layout.lumo}};
+  for (auto [name, field] : singles)
+    if (j.contains(name)) {
+      auto p = ReadPoint(j[name]);
+      if (!p) return std::nullopt;
+      *field = *p;
+    }
+  return layout;
+}
+
+MapLayout MapLayout::Fallback() {
+  MapLayout layout;
+  for (int i = 0; i < kLocationCount; ++i) {
+    float x = 240.0f + 480.0f * static_cast<float>(i % 4);
+    float y = i < 4 ? 300.0f : 760.0f;
+    layout.locations[i] = {{x, y}, {x, y - 160.0f}};
+  }
+  for (int k = 1; k < kLocationCount; ++k) {
+    Vector2 a = layout.locations[k - 1].icon, b = layout.locations[k].icon;
+    std::vector<Vector2> dots;
+    for (int d = 1; d <= 3; ++d) {
+      float t = static_cast<float>(d) / 4.0f;
+      dots.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+    layout.segments.push_back(std::move(dots));
+  }
+  return layout;
+}
+
+MapLayout MapLayout::Load() {
+  auto text = lumo::Resources::LoadText("Data/MapLayout");
+  if (!text) {
+    lumo::Log::Error("Map layout \"Data/MapLayout\" not found: the map uses a plain grid");
+    return Fallback();
+  }
+  auto layout = Parse(*text);
+  if (!layout) {
+    lumo::Log::Error("Map layout \"Data/MapLayout\" is damaged: the map uses a plain grid");
+    return Fallback();
+  }
+  return *layout;
+}
+
+}  // namespace game

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/runner.h"
+#include "app/world_probes.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -83,6 +84,8 @@ lumo::ScreenPoint Point(lumo::Engine& engine, const Json& where) {
   std::string path = where.get<std::string>();
   lumo::GameObject* object = Resolve(engine, path);
   if (!object) throw RequestError("no object \"" + path + "\"");
+  // A world object with a collider is tapped where it takes touches.
+  if (auto centre = ColliderCenterOnScreen(*object)) return {(*centre)[0], (*centre)[1]};
   auto rect = lumo::DriverProbes::ScreenRect(*object);
   if (!rect) throw RequestError("object \"" + path + "\" has no place on the screen");
   return {(*rect)[0] + (*rect)[2] / 2, (*rect)[1] + (*rect)[3] / 2};
@@ -244,6 +247,7 @@ Json Driver::Find(const Json& request) {
     answer["screen"] = {(*rect)[0] + (*rect)[2] / 2, (*rect)[1] + (*rect)[3] / 2};
   }
   if (auto text = lumo::DriverProbes::Text(*object)) answer["text"] = *text;
+  AddWorldFields(*object, answer);
   return answer;
 }
 

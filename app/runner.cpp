@@ -12,6 +12,7 @@
 
 #include "app/driver.h"
 #include "app/window_backend.h"
+#include "app/world_probes.h"
 #include "framework/audio/audio_runtime.h"
 #include "framework/localization/init_localization.h"
 #include "game/boot/game.h"
@@ -33,24 +34,9 @@ void OnSignal(int) { g_signalled = 1; }
 
 class HeadlessBackend final : public FrameBackend {};
 
-// Where an object with a sprite renderer is on the screen: its world box seen through the main camera (the
-// first camera when none is tagged), in pixels from the top left. None while it is not drawn.
-std::optional<std::array<double, 4>> SpriteScreenRect(const lumo::GameObject& object) {
-  auto* sprite = object.GetComponent<lumo::SpriteRenderer>();
-  if (!sprite || !sprite->sprite || !sprite->enabled() || !object.activeInHierarchy()) return std::nullopt;
-  lumo::Camera* camera = lumo::Camera::main();
-  if (!camera) {
-    auto cameras = lumo::Camera::allCameras();
-    if (cameras.empty()) return std::nullopt;
-    camera = cameras.front();
-  }
-  const lumo::Bounds box = sprite->bounds();
-  const lumo::Vector3 a = camera->WorldToScreenPoint(box.min());
-  const lumo::Vector3 b = camera->WorldToScreenPoint(box.max());
-  return std::array<double, 4>{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-}
-
 std::optional<std::array<double, 4>> UiScreenRect(const lumo::GameObject& object) {
+  // An object without a rectangle under a canvas (a level's puzzle) is a world object.
+  if (!object.rectTransform()) return std::nullopt;
   auto rect = lumo::ScreenRectOf(&object);
   if (!rect) return std::nullopt;
   return std::array<double, 4>{rect->x, rect->y, rect->width, rect->height};
@@ -165,7 +151,8 @@ void Runner::RegisterDriverSeams() {
   lumo::DriverProbes::SetCommand("window", [this](const lumo::Json&) { return WindowState(); });
   // UI rectangles first: an object under a canvas is placed by its rectangle, whatever else it has.
   lumo::DriverProbes::AddScreenRectProbe(UiScreenRect);
-  lumo::DriverProbes::AddScreenRectProbe(SpriteScreenRect);
+  lumo::DriverProbes::AddScreenRectProbe(WorldScreenRect);
+  RegisterWorldCommands();
   lumo::DriverProbes::AddTextProbe([](const lumo::GameObject& object) { return lumo::TextOf(&object); });
 }
 

@@ -464,6 +464,12 @@ class Behaviour : public Component {
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationFocus(bool focused) { (void)focused; }
   virtual void OnApplicationQuit() {}
+  // Pointer messages of a 2D collider on this object (platform/touch.h), to every enabled Behaviour of the
+  // pressed object: the press over its collider, each later frame while the pointer stays down (also off
+  // the box), the release wherever it happens. None once the object is destroyed or inactive.
+  virtual void OnMouseDown() {}
+  virtual void OnMouseDrag() {}
+  virtual void OnMouseUp() {}
 
  private:
   friend class Engine;

@@ -397,6 +397,9 @@ class SpriteRenderer : public WorldRenderer {
   Color color{1.0f, 1.0f, 1.0f, 1.0f};
   bool flipX = false;
   bool flipY = false;
+  // Kept for scenes that set them; a flat 2D world draws no shadows.
+  bool castShadows = false;
+  bool receiveShadows = false;
 
   std::string_view worldKind() const override { return "sprite"; }
   bool HasSomethingToDraw() const override { return sprite != nullptr; }

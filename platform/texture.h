@@ -58,7 +58,9 @@ enum class ImageFormat { Png, Jpeg };
 
 // A picture in memory. Reads and writes touch only the memory copy; Apply() marks it for upload and the
 // renderer brings its own copy up to date before the next draw that uses it. So painting many pixels and
-// applying once per event costs one upload. A texture may be drawn by one renderer at a time; it forgets its
+// applying once per event costs one upload. The texture keeps the rectangle written since its last upload,
+// and only that rectangle goes up (a brush stamp on a big painting layer sends a few thousand pixels, not
+// the whole layer); the first upload, and one after a resize or a load, sends everything. A texture may be drawn by one renderer at a time; it forgets its
 // uploaded copy when that renderer goes away and uploads again to the next one.
 class Texture {
  public:
@@ -99,6 +101,20 @@ class Texture {
   // How many times Apply() (or a load) happened; the renderer compares it with what it uploaded.
   std::uint64_t version() const { return version_; }
 
+  // A rectangle of pixels, (x, y) its lower-left pixel.
+  struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+  };
+  // The pixels written since the last upload (empty when none).
+  PixelRect changedRect() const;
+  // What the last upload sent (empty before the first).
+  PixelRect lastUploadRect() const { return last_upload_; }
+
   // Replaces size and content with a decoded PNG or JPEG (the format is sniffed). On failure logs nothing,
   // keeps the texture as it was and returns false; the caller decides how loud to be.
   bool LoadImage(const std::vector<std::uint8_t>& encoded);
@@ -128,6 +144,20 @@ class Texture {
   Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
   SDL_Texture* gpu_ = nullptr;
   std::uint64_t uploaded_version_ = 0;
+  // Written since the last upload: columns [x0, x1), rows [y0, y1); empty when x0 >= x1.
+  void MarkAll();
+  void MarkPixel(int x, int y) {
+    if (x < dirty_x0_) dirty_x0_ = x;
+    if (x >= dirty_x1_) dirty_x1_ = x + 1;
+    if (y < dirty_y0_) dirty_y0_ = y;
+    if (y >= dirty_y1_) dirty_y1_ = y + 1;
+  }
+  void ClearChanged();
+  int dirty_x0_ = 0;
+  int dirty_y0_ = 0;
+  int dirty_x1_ = 0;
+  int dirty_y1_ = 0;
+  PixelRect last_upload_;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,7 +1,13 @@
 #include "game/core/test_card.h"
 
+#include <optional>
+
 #include "platform/app.h"
+#include "platform/input.h"
+#include "platform/json.h"
+#include "platform/particles.h"
 #include "platform/render.h"
+#include "platform/touch.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -26,6 +32,35 @@ class TestCardButton final : public lumo::Behaviour {
   }
 };
 
+// Lets the test card's Lumo be picked up and put down through his collider, with a puff of sparkles.
+class TestCardDrag final : public lumo::Behaviour {
+ public:
+  std::string_view TypeName() const override { return "TestCardDrag"; }
+
+  void OnMouseDown() override {
+    lumo::Log::Info("TestCard: Lumo pressed");
+    if (auto at = PointerWorld()) grip_ = transform()->position() - *at;
+    if (auto* sparkles = lumo::GameObject::Find("Sparkles"))
+      if (auto* ps = sparkles->GetComponent<lumo::ParticleSystem>()) ps->Emit(12);
+  }
+  void OnMouseDrag() override {
+    if (auto at = PointerWorld()) transform()->SetPosition(*at + grip_);
+  }
+  void OnMouseUp() override {
+    const lumo::Vector3 p = transform()->position();
+    lumo::Log::Info("TestCard: Lumo dropped at " + lumo::FormatFloat(p.x) + " " + lumo::FormatFloat(p.y));
+  }
+
+ private:
+  static std::optional<lumo::Vector3> PointerWorld() {
+    lumo::Camera* camera = lumo::Camera::main();
+    if (!camera) return std::nullopt;
+    const lumo::ScreenPoint mouse = lumo::Input::MousePosition();
+    return camera->ScreenToWorldPoint(lumo::Vector3(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 10));
+  }
+  lumo::Vector3 grip_{};
+};
+
 void BuildTestCard() {
   lumo::GameObject* camera_object = lumo::GameObject::Create("Main Camera");
   camera_object->SetTag("MainCamera");
@@ -37,6 +72,21 @@ void BuildTestCard() {
   lumo::GameObject* lumo_object = lumo::GameObject::Create("Lumo");
   lumo_object->transform()->SetPosition(lumo::Vector3(-3, 0, 0));
   lumo_object->AddComponent<lumo::SpriteRenderer>()->sprite = lumo::Pictures::Load("Pictures/TestCard/Lumo");
+  lumo_object->AddComponent<lumo::BoxCollider2D>();
+  lumo_object->AddComponent<TestCardDrag>();
+
+  lumo::GameObject* sparkles_object = lumo::GameObject::Create("Sparkles");
+  sparkles_object->transform()->SetPosition(lumo::Vector3(-3, 1.5f, -1));
+  auto* sparkles = sparkles_object->AddComponent<lumo::ParticleSystem>();
+  sparkles->playOnAwake = false;
+  sparkles->shape = lumo::ParticleShape::Point;
+  sparkles->startLifetime = lumo::FloatRange(0.6f, 1.0f);
+  sparkles->startSpeed = lumo::FloatRange(1.5f, 3);
+  sparkles->startSize = lumo::FloatRange(0.15f, 0.3f);
+  sparkles->startColor = lumo::ColorRange(lumo::Color(1, 0.85f, 0.2f, 1), lumo::Color(1, 1, 0.6f, 1));
+  sparkles->colorOverLifetimeEnd = lumo::Color(1, 1, 1, 0);
+  sparkles->gravity = lumo::Vector2(0, -3);
+  sparkles->spritePath = "Pictures/TestCard/Star";
 
   lumo::GameObject* canvas = lumo::GameObject::CreateUI("TestCard");
   canvas->AddComponent<lumo::Canvas>();

@@ -113,7 +113,27 @@ void Texture::Resize(int width, int height) {
   width_ = std::max(1, width);
   height_ = std::max(1, height);
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{});
+  MarkAll();
   ++version_;
+}
+
+void Texture::MarkAll() {
+  dirty_x0_ = 0;
+  dirty_y0_ = 0;
+  dirty_x1_ = width_;
+  dirty_y1_ = height_;
+}
+
+void Texture::ClearChanged() {
+  dirty_x0_ = width_;
+  dirty_y0_ = height_;
+  dirty_x1_ = 0;
+  dirty_y1_ = 0;
+}
+
+Texture::PixelRect Texture::changedRect() const {
+  if (dirty_x0_ >= dirty_x1_ || dirty_y0_ >= dirty_y1_) return {};
+  return {dirty_x0_, dirty_y0_, dirty_x1_ - dirty_x0_, dirty_y1_ - dirty_y0_};
 }
 
 Color32 Texture::GetPixel32(int x, int y) const {
@@ -127,6 +147,7 @@ Color Texture::GetPixel(int x, int y) const { return ToColor(GetPixel32(x, y)); 
 void Texture::SetPixel32(int x, int y, Color32 color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   pixels_[static_cast<std::size_t>(y) * width_ + x] = color;
+  MarkPixel(x, y);
 }
 
 void Texture::SetPixel(int x, int y, const Color& color) { SetPixel32(x, y, ToColor32(color)); }
@@ -144,6 +165,7 @@ void Texture::SetPixels32(const std::vector<Color32>& pixels) {
                                 std::to_string(width_) + "x" + std::to_string(height_) + " texture");
   }
   pixels_ = pixels;
+  MarkAll();
 }
 
 void Texture::SetPixels(const std::vector<Color>& pixels) {
@@ -152,9 +174,13 @@ void Texture::SetPixels(const std::vector<Color>& pixels) {
                                 std::to_string(width_) + "x" + std::to_string(height_) + " texture");
   }
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels_[i] = ToColor32(pixels[i]);
+  MarkAll();
 }
 
-void Texture::Fill(Color32 color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void Texture::Fill(Color32 color) {
+  std::fill(pixels_.begin(), pixels_.end(), color);
+  MarkAll();
+}
 
 void Texture::Apply() { ++version_; }
 
@@ -198,6 +224,7 @@ bool Texture::LoadImage(const std::vector<std::uint8_t>& encoded) {
   width_ = w;
   height_ = h;
   pixels_ = std::move(pixels);
+  MarkAll();
   ++version_;
   return true;
 }
@@ -275,14 +302,21 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     uploaded_version_ = 0;
   }
   if (uploaded_version_ != version_) {
-    // The memory copy is bottom-up RGBA; the device wants rows top-down in its own layout. Converting from
-    // the last row with a negative pitch turns the rows over in the same pass.
-    std::vector<std::uint32_t> converted(pixels_.size());
-    const auto* last_row = reinterpret_cast<const std::uint8_t*>(pixels_.data() +
-                                                                  static_cast<std::size_t>(height_ - 1) * width_);
-    SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_RGBA32, last_row, -width_ * 4, SDL_PIXELFORMAT_ARGB8888,
-                      converted.data(), width_ * 4);
-    SDL_UpdateTexture(gpu_, nullptr, converted.data(), width_ * 4);
+    // A fresh device copy takes everything; a kept one only what changed since it was last brought up.
+    const PixelRect r = uploaded_version_ == 0 ? PixelRect{0, 0, width_, height_} : changedRect();
+    if (!r.empty()) {
+      // The memory copy is bottom-up RGBA; the device wants rows top-down in its own layout. Converting from
+      // the rectangle's top row with a negative pitch turns the rows over in the same pass.
+      std::vector<std::uint32_t> converted(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+      const auto* top_row = reinterpret_cast<const std::uint8_t*>(
+          pixels_.data() + static_cast<std::size_t>(r.y + r.height - 1) * width_ + r.x);
+      SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGBA32, top_row, -width_ * 4, SDL_PIXELFORMAT_ARGB8888,
+                        converted.data(), r.width * 4);
+      const SDL_Rect target{r.x, height_ - (r.y + r.height), r.width, r.height};
+      SDL_UpdateTexture(gpu_, &target, converted.data(), r.width * 4);
+    }
+    last_upload_ = r;
+    ClearChanged();
     uploaded_version_ = version_;
   }
   return gpu_;

@@ -274,4 +274,56 @@ TEST_F(LumoProgram, TestCardScreenshotShowsItsPartsWhereTheDriverSaysTheyAre) {
   EXPECT_GT(dark, 500);
 }
 
+TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
+  const std::string session =
+      "{\"cmd\":\"step\",\"frames\":2}\n"                                                     // 0
+      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                                // 1
+      "{\"cmd\":\"world\"}\n"                                                                 // 2
+      "{\"cmd\":\"particles\"}\n"                                                             // 3
+      "{\"cmd\":\"tap\",\"path\":\"Lumo\"}\n"                                                 // 4
+      "{\"cmd\":\"particles\"}\n"                                                             // 5
+      "{\"cmd\":\"world\"}\n"                                                                 // 6
+      "{\"cmd\":\"drag\",\"from\":\"Lumo\",\"to\":[1500,300],\"seconds\":0.5}\n"             // 7
+      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                                // 8
+      "{\"cmd\":\"wait_until\",\"log\":\"TestCard: Lumo dropped at\",\"timeout\":0}\n"       // 9
+      "{\"cmd\":\"find\",\"path\":\"Sparkles\"}\n"                                            // 10
+      "{\"cmd\":\"quit\"}\n";
+  auto args = Drive();
+  args.insert(args.end(), {"--scene", "TestCard"});
+  RunResult r = Run(args, session);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.answers.size(), 12u) << r.out;
+  const auto& a = r.answers;
+
+  // find: the components' states and the collider fitted to the sprite.
+  const Json& lumo = a[1];
+  EXPECT_EQ(lumo["component_states"][2], Json({{"type", "BoxCollider2D"}, {"enabled", true}}));
+  ASSERT_TRUE(lumo["collider"].is_object()) << lumo.dump();
+  EXPECT_GT(lumo["collider"]["size"][0].get<double>(), 1);
+  EXPECT_EQ(lumo["collider"]["offset"], Json::array({0.0, 0.0}));
+
+  // world: what a frame drawn now shows, back to front; the sparkles only once they live.
+  ASSERT_EQ(a[2]["objects"].size(), 1u) << a[2].dump();
+  const Json& sprite = a[2]["objects"][0];
+  EXPECT_EQ(sprite["path"], "Lumo");
+  EXPECT_EQ(sprite["kind"], "sprite");
+  EXPECT_EQ(sprite["picture"], "Pictures/TestCard/Lumo");
+  EXPECT_EQ(sprite["rect"], lumo["rect"]);
+  EXPECT_EQ(a[3]["systems"], Json::array({{{"path", "Sparkles"}, {"playing", false}, {"count", 0}, {"max", 1000}}}));
+
+  // A tap by path lands on the collider's centre and reaches the collider's messages.
+  EXPECT_NEAR(a[4]["at"][0].get<double>(), lumo["screen"][0].get<double>(), 0.01);
+  EXPECT_NEAR(a[4]["at"][1].get<double>(), lumo["screen"][1].get<double>(), 0.01);
+  EXPECT_EQ(a[5]["systems"][0]["count"], 12);
+  ASSERT_EQ(a[6]["objects"].size(), 2u);
+  EXPECT_EQ(a[6]["objects"][1]["kind"], "particles") << "nearer z draws later";
+
+  // A drag carries him along by the three messages and drops him under the pointer.
+  const Json& moved = a[8];
+  EXPECT_NEAR(moved["screen"][0].get<double>(), 1500, 2) << moved.dump();
+  EXPECT_NEAR(moved["screen"][1].get<double>(), 300, 2);
+  EXPECT_EQ(a[9]["ok"], true);
+  EXPECT_EQ(a[10]["particles"]["max"], 1000);
+}
+
 }  // namespace

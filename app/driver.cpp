@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/runner.h"
+#include "app/skeleton_probes.h"
 #include "app/world_probes.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -248,6 +249,7 @@ Json Driver::Find(const Json& request) {
   }
   if (auto text = lumo::DriverProbes::Text(*object)) answer["text"] = *text;
   AddWorldFields(*object, answer);
+  AddSkeletonFields(*object, answer);
   return answer;
 }
 

@@ -56,9 +56,14 @@ struct SkeletonCurve {
   Kind kind = Kind::Linear;
   Ease ease = Ease::Linear;                   // Eased: a tween ease by name ("InOutSine")
   std::array<float, 4> bezier{0, 0, 1, 1};    // Bezier: cx1, cy1, cx2, cy2 over progress 0..1
+  // Bezier: the curve's value at progress 0, 1/16, ..., 1, solved once when the data loads (Prepare), so a
+  // frame reads a table instead of solving the cubic.
+  std::array<float, 17> table{};
 
   // Eased progress at progress t in [0, 1].
   float Apply(float t) const;
+  // Fills the bezier table from the handles.
+  void Prepare();
 };
 
 // A bone of the setup pose: placed relative to its parent (angles in degrees, counter-clockwise).
@@ -192,6 +197,7 @@ struct TrackEntry {
   bool started = false;    // start was reported
   bool ended = false;      // end was reported (replaced or cleared)
   int completions = 0;     // natural ends of cycles so far
+  const AnimationData* data = nullptr;  // the animation in the skeleton's data (valid while it shows that data)
 
   // Time inside the current cycle, in [0, duration] (a finished one-shot reads its duration).
   double AnimationTime() const;
@@ -226,6 +232,8 @@ class Skeleton : public WorldRenderer {
   // Data by resource path. Assigning loads it at once (a failure is logged; the skeleton then shows nothing
   // and every call answers none). Clears the tracks when the data changes.
   bool SetDataPath(std::string_view resource_path);
+  // Shows data made elsewhere (SkeletonData::Parse; tests, tools and benchmarks). Null shows nothing.
+  bool SetData(std::shared_ptr<const SkeletonData> data);
   const std::string& dataPath() const { return data_path_; }
   const SkeletonData* data() const { return data_.get(); }
   bool valid() const { return data_ != nullptr; }

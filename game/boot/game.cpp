@@ -8,6 +8,7 @@
 #include "game/activities/level_scene.h"
 #include "game/core/scenes.h"
 #include "game/core/test_card.h"
+#include "game/core/world_card.h"
 #include "game/progress/progress_scenes.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -45,6 +46,7 @@ void RegisterGame(lumo::Engine& engine) {
     engine.AddScene(name, [name] { BuildPlaceholder(name); });
   }
   RegisterTestCard(engine);
+  RegisterWorldCard(engine);
   // The main menu, the map and the placeholder level replace their stand-ins (same build indices).
   RegisterProgressScenes(engine, BootHandOver::No);
   RegisterLevelScene(engine);

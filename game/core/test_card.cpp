@@ -119,6 +119,12 @@ void BuildTestCard() {
   button_object->AddComponent<lumo::Button>();
   button_object->AddComponent<TestCardButton>();
 
+  // A world object under the canvas's object, as a level's puzzle sits: drawn, touched and placed in the world.
+  lumo::GameObject* star = lumo::GameObject::Create("Star", canvas);
+  star->transform()->SetPosition(lumo::Vector3(5, -3, 0));
+  star->AddComponent<lumo::SpriteRenderer>()->sprite = lumo::Pictures::Load("Pictures/TestCard/Star");
+  star->AddComponent<lumo::BoxCollider2D>();
+
   lumo::EventSystem::CreateIfMissing();
 }
 

@@ -70,16 +70,25 @@ float SkeletonCurve::Apply(float t) const {
     case Kind::Stepped: return t >= 1.0f ? 1.0f : 0.0f;
     case Kind::Eased: return static_cast<float>(EaseValue(ease, t));
     case Kind::Bezier: {
-      // x(u) rises monotonically for handles in 0..1: find u with x(u) = t by halving.
-      float lo = 0, hi = 1, u = t;
-      for (int i = 0; i < 24; ++i) {
-        u = (lo + hi) * 0.5f;
-        if (CubicAt(bezier[0], bezier[2], u) < t) lo = u; else hi = u;
-      }
-      return CubicAt(bezier[1], bezier[3], (lo + hi) * 0.5f);
+      const float at = t * 16.0f;
+      const int i = std::min(15, static_cast<int>(at));
+      return table[i] + (table[i + 1] - table[i]) * (at - static_cast<float>(i));
     }
   }
   return t;
+}
+
+void SkeletonCurve::Prepare() {
+  for (int k = 0; k <= 16; ++k) {
+    const float t = static_cast<float>(k) / 16.0f;
+    // x(u) rises monotonically for time handles in 0..1: find u with x(u) = t by halving.
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 30; ++i) {
+      const float u = (lo + hi) * 0.5f;
+      if (CubicAt(bezier[0], bezier[2], u) < t) lo = u; else hi = u;
+    }
+    table[k] = CubicAt(bezier[1], bezier[3], (lo + hi) * 0.5f);
+  }
 }
 
 double TrackEntry::AnimationTime() const {
@@ -99,11 +108,18 @@ Skeleton::~Skeleton() {
 }
 
 bool Skeleton::SetDataPath(std::string_view resource_path) {
-  data_path_ = std::string(resource_path);
-  SkeletonData::Loaded loaded = SkeletonData::Load(resource_path);
-  if (loaded.data != data_) {
+  const std::string path(resource_path);
+  const bool shown = SetData(SkeletonData::Load(resource_path).data);
+  data_path_ = path;
+  return shown;
+}
+
+bool Skeleton::SetData(std::shared_ptr<const SkeletonData> data) {
+  data_path_ = data ? data->path : std::string();
+  if (data != data_) {
+    // Entries of other data would name animations this data may not have.
     for (Track& t : tracks_) t = Track{};
-    data_ = loaded.data;
+    data_ = std::move(data);
     built_for_.reset();
   }
   Initialize(Rebuild::IfNeeded);
@@ -188,6 +204,7 @@ std::shared_ptr<TrackEntry> Skeleton::MakeEntry(int track, const AnimationData& 
   entry->animation = animation.name;
   entry->loop = loop;
   entry->duration = animation.duration;
+  entry->data = &animation;
   return entry;
 }
 
@@ -309,6 +326,8 @@ std::optional<std::string> Skeleton::CurrentAnimation(int track) const {
 
 void Skeleton::Advance(double seconds) {
   if (!data_) return;
+  // A handler may give the skeleton other data meanwhile; the animations being walked must stay alive.
+  const std::shared_ptr<const SkeletonData> keep = data_;
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   const double dt = seconds * time_scale_;
   const bool outer = !advancing_;
@@ -353,7 +372,7 @@ void Skeleton::AdvanceTrack(int track, double dt) {
 void Skeleton::AdvanceEntry(int track, double dt, bool from_start) {
   Track& t = tracks_[track];
   std::shared_ptr<TrackEntry> entry = t.current;
-  const AnimationData* animation = data_->FindAnimation(entry->animation);
+  const AnimationData* animation = entry->data;
   if (!animation) return;
   const double duration = entry->duration;
   const double before = entry->time;
@@ -553,9 +572,9 @@ void Skeleton::MakePose() {
 
   for (const Track& t : tracks_) {
     if (!t.current) continue;
-    const AnimationData* to = d.FindAnimation(t.current->animation);
+    const AnimationData* to = t.current->data;
     if (!to) continue;
-    const AnimationData* from = t.from ? d.FindAnimation(t.from->animation) : nullptr;
+    const AnimationData* from = t.from ? t.from->data : nullptr;
     if (!from || t.mix_duration <= 0) {
       ApplyAnimation(*to, t.current->AnimationTime(), locals_, slots_, nullptr);
       continue;

@@ -126,6 +126,7 @@ SkeletonCurve ReadCurve(const Reader& key) {
     // The time handles must stay inside the segment, so time maps to one value.
     if (curve.bezier[0] < 0 || curve.bezier[0] > 1 || curve.bezier[2] < 0 || curve.bezier[2] > 1)
       throw Fault(key.where() + ": bezier time handles must lie in 0..1");
+    curve.Prepare();
     return curve;
   }
   throw Fault(key.where() + ": \"curve\" is \"linear\", \"stepped\", an ease name or [cx1, cy1, cx2, cy2]");

@@ -31,6 +31,32 @@ void Unlist(BoxCollider2D* c) {
 
 bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// World point to the transform's local space without the heap: picking runs it for every collider. False
+// for a degenerate transform (a zero scale on the way), which nothing can hit.
+bool ToLocal(const Transform* t, Vector3 w, Vector3& out) {
+  constexpr int kDepth = 32;
+  const Transform* chain[kDepth];
+  int n = 0;
+  for (const Transform* x = t; x; x = x->parent()) {
+    if (n == kDepth) {
+      out = t->InverseTransformPoint(w);
+      return true;
+    }
+    chain[n++] = x;
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    const Transform* x = chain[i];
+    w = w - x->localPosition();
+    const Quaternion q = x->localRotation();
+    if (q.x != 0 || q.y != 0 || q.z != 0) w = Quaternion::Inverse(q) * w;
+    const Vector3 s = x->localScale();
+    if (s.x == 0 || s.y == 0) return false;
+    w = Vector3(w.x / s.x, w.y / s.y, s.z != 0 ? w.z / s.z : 0.0f);
+  }
+  out = w;
+  return true;
+}
+
 const Engine* g_warned_camera = nullptr;
 
 // The main camera if it can turn screen points into world points; one warning per engine otherwise.
@@ -169,17 +195,20 @@ void SendMessage(State& s, Message message, const char* name) {
     s.pressed.Reset();  // none once destroyed or inactive
     return;
   }
-  for (Behaviour* b : object->GetComponents<Behaviour>()) {
-    Ref<Behaviour> alive(b);
-    if (!alive || !b->isActiveAndEnabled()) continue;
+  // Handles first: a message may destroy the components after it.
+  std::vector<Ref<Behaviour>> receivers;
+  for (Behaviour* b : object->GetComponents<Behaviour>()) receivers.emplace_back(b);
+  for (const Ref<Behaviour>& alive : receivers) {
+    Behaviour* b = alive.get();
+    if (!b || !b->isActiveAndEnabled()) continue;
+    // Named before the call: the message may destroy its own object.
+    const std::string where = std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" + object->name() + "'";
     try {
       (b->*message)();
     } catch (const std::exception& e) {
-      Log::Exception(e.what(), std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" +
-                                   object->name() + "'");
+      Log::Exception(e.what(), where);
     } catch (...) {
-      Log::Exception("unknown failure", std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" +
-                                            object->name() + "'");
+      Log::Exception("unknown failure", where);
     }
     if (!s.pressed) return;  // destroyed by a message
   }
@@ -369,9 +398,10 @@ bool BoxCollider2D::CanBeHit() const {
 bool BoxCollider2D::OverlapPoint(Vector2 world) const {
   if (!CanBeHit()) return false;
   const Transform* t = transform();
-  const Vector3 scale = t->lossyScale();
-  if (scale.x == 0 || scale.y == 0 || !std::isfinite(scale.x) || !std::isfinite(scale.y)) return false;
-  const Vector3 local = t->InverseTransformPoint(Vector3(world.x, world.y, t->position().z));
+  Vector3 local;
+  // The world is flat: depth only matters for boxes tilted out of the screen, which picking leaves aside.
+  if (!ToLocal(t, Vector3(world.x, world.y, 0), local)) return false;
+  // A non-finite scale gives non-finite values, which compare false: never hit.
   const float dx = std::abs(local.x - offset_.x);
   const float dy = std::abs(local.y - offset_.y);
   return dx <= size_.x * 0.5f && dy <= size_.y * 0.5f;

@@ -346,17 +346,17 @@ void LayoutTree(GameObject* go) {
 }
 
 // Keeps a top-most canvas's own rectangle in step with the screen, so code reading rect() sees its size.
+// The canvas object itself stays where it is in the world (the origin unless moved): the UI lays its
+// rectangles out from the canvas size, and plain objects under the canvas's object (a level's puzzle) are
+// world objects that must not move or scale with the screen.
 void SizeRoot(Canvas* top) {
   RectTransform* rt = top->gameObject()->rectTransform();
   if (!rt) return;
-  float sf = top->scaleFactor();
   Vector2 size = top->size();
   rt->SetAnchorMin({0, 0});
   rt->SetAnchorMax({0, 0});
   rt->SetPivot({0.5f, 0.5f});
   rt->SetSizeDelta(size);
-  rt->SetAnchoredPosition({size.x * sf / 2, size.y * sf / 2});
-  rt->SetLocalScale({sf, sf, 1});
 }
 
 }  // namespace

@@ -287,12 +287,13 @@ TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
       "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                                // 8
       "{\"cmd\":\"wait_until\",\"log\":\"TestCard: Lumo dropped at\",\"timeout\":0}\n"       // 9
       "{\"cmd\":\"find\",\"path\":\"Sparkles\"}\n"                                            // 10
+      "{\"cmd\":\"find\",\"path\":\"TestCard/Star\"}\n"                                       // 11
       "{\"cmd\":\"quit\"}\n";
   auto args = Drive();
   args.insert(args.end(), {"--scene", "TestCard"});
   RunResult r = Run(args, session);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  ASSERT_EQ(r.answers.size(), 12u) << r.out;
+  ASSERT_EQ(r.answers.size(), 13u) << r.out;
   const auto& a = r.answers;
 
   // find: the components' states and the collider fitted to the sprite.
@@ -303,8 +304,9 @@ TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
   EXPECT_EQ(lumo["collider"]["offset"], Json::array({0.0, 0.0}));
 
   // world: what a frame drawn now shows, back to front; the sparkles only once they live.
-  ASSERT_EQ(a[2]["objects"].size(), 1u) << a[2].dump();
+  ASSERT_EQ(a[2]["objects"].size(), 2u) << a[2].dump();
   const Json& sprite = a[2]["objects"][0];
+  EXPECT_EQ(a[2]["objects"][1]["path"], "TestCard/Star");
   EXPECT_EQ(sprite["path"], "Lumo");
   EXPECT_EQ(sprite["kind"], "sprite");
   EXPECT_EQ(sprite["picture"], "Pictures/TestCard/Lumo");
@@ -315,8 +317,8 @@ TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
   EXPECT_NEAR(a[4]["at"][0].get<double>(), lumo["screen"][0].get<double>(), 0.01);
   EXPECT_NEAR(a[4]["at"][1].get<double>(), lumo["screen"][1].get<double>(), 0.01);
   EXPECT_EQ(a[5]["systems"][0]["count"], 12);
-  ASSERT_EQ(a[6]["objects"].size(), 2u);
-  EXPECT_EQ(a[6]["objects"][1]["kind"], "particles") << "nearer z draws later";
+  ASSERT_EQ(a[6]["objects"].size(), 3u);
+  EXPECT_EQ(a[6]["objects"][2]["kind"], "particles") << "nearer z draws later";
 
   // A drag carries him along by the three messages and drops him under the pointer.
   const Json& moved = a[8];
@@ -324,6 +326,13 @@ TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
   EXPECT_NEAR(moved["screen"][1].get<double>(), 300, 2);
   EXPECT_EQ(a[9]["ok"], true);
   EXPECT_EQ(a[10]["particles"]["max"], 1000);
+
+  // A plain object under the canvas's object stays in the world: its rectangle is its sprite's world box at
+  // (5, -3), 108 pixels per unit from the screen's centre.
+  const Json& star = a[11];
+  EXPECT_EQ(star["position"], Json::array({5.0, -3.0, 0.0})) << star.dump();
+  EXPECT_NEAR(star["screen"][0].get<double>(), 960 + 5 * 108, 0.5);
+  EXPECT_NEAR(star["screen"][1].get<double>(), 540 + 3 * 108, 0.5);
 }
 
 }  // namespace

@@ -257,6 +257,9 @@ TEST_F(SkeletonTest, DrawingShowsThePartsWhereThePoseSaysAndNothingWithoutData) 
   Skeleton* s = Make("Skeletons/Rig");
   Make("Skeletons/Nobody", "Missing");
   s->SetAnimation(0, "Linear", false);
+  Skeleton* mirrored = Make("Skeletons/Rig", "Mirrored");
+  mirrored->transform()->SetPosition(Vector3(0, -1.5f, 0));
+  mirrored->transform()->SetLocalScale(Vector3(-1, 1, 1));
   Run(1, 0.0);
   system.RenderFrame();
   auto frame = system.renderer().CaptureFrame();
@@ -267,8 +270,12 @@ TEST_F(SkeletonTest, DrawingShowsThePartsWhereThePoseSaysAndNothingWithoutData) 
   EXPECT_EQ(pixel(Vector3(0.75f, 0, 0)).b, 0xE0);       // upper bar, blue
   EXPECT_EQ(pixel(Vector3(2.1f, 0, 0)).r, 0xFF);        // lower bar, yellow
   EXPECT_EQ(pixel(Vector3(0.75f, 0.6f, 0)).b, 0);       // nothing above the arm
-  ASSERT_EQ(system.lastDrawnWorld().size(), 1u);        // the skeleton without data is not drawn
+  EXPECT_EQ(pixel(Vector3(-0.75f, -1.5f, 0)).b, 0xE0);  // mirrored: the arm points the other way
+  EXPECT_EQ(pixel(Vector3(-2.1f, -1.5f, 0)).r, 0xFF);
+  EXPECT_EQ(pixel(Vector3(0.75f, -1.5f, 0)).b, 0);
+  ASSERT_EQ(system.lastDrawnWorld().size(), 2u);        // the skeleton without data is not drawn
   EXPECT_EQ(system.lastDrawnWorld()[0]->worldKind(), "skeleton");
+  EXPECT_EQ(system.lastDrawnWorld()[0]->pictureName(), "Skeletons/Rig");
 }
 
 // ---------------------------------------------------------------------------------------------------------

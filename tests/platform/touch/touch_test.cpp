@@ -31,6 +31,11 @@ class MouseProbe : public Behaviour {
   bool thrower = false;
 };
 
+class SelfDestroyer : public Behaviour {
+ public:
+  void OnMouseDown() override { DestroyImmediate(gameObject()); }
+};
+
 struct Seen {
   GesturePhase phase;
   int finger;
@@ -330,6 +335,15 @@ TEST_F(TouchTest, PressedObjectGoneOrInactiveGetsNoMoreMessages) {
   Release();
   EXPECT_EQ(TouchGestures::Active().size(), 0u);
   (void)gone;
+
+  // A message that destroys its own object at once: the components after it get nothing.
+  BoxCollider2D* bomb = Box("Bomb", {0, 0, 0});
+  bomb->gameObject()->AddComponent<SelfDestroyer>();
+  bomb->gameObject()->AddComponent<MouseProbe>();
+  Press(Px(0, 0));
+  MoveTo(Px(1, 0));
+  Release();
+  EXPECT_EQ(GameObject::Find("Bomb"), nullptr);
 }
 
 TEST_F(TouchTest, PickTable) {

@@ -22,21 +22,21 @@ namespace game {
 
 const std::array<PuzzleFacts, 8> kPuzzles = {{
     {"KidRoom", "kid", {{{"Ball", "ball"}, {"Teddy", "teddy"}, {"Candy", "candy"}}},
-     {{{-6, -2.8f}, {-2, 0.6f}, {5.5f, 1.2f}}}},
+     {{{1, -3.3f}, {-5.6f, -1}, {-2.3f, -2.4f}}}},
     {"Kitchen", "kitchen", {{{"Cup", "cup"}, {"Spoon", "spoon"}, {"Apple", "apple"}}},
-     {{{-5, 1.5f}, {-1.5f, -3}, {4, 0.5f}}}},
+     {{{-2.3f, 0}, {0.6f, -0.1f}, {4.3f, 0}}}},
     {"WorkRoom", "work", {{{"Pencil", "pencil"}, {"Ruler", "ruler"}, {"Robot", "robot"}}},
-     {{{-6.5f, 0}, {-2.5f, -2.5f}, {2.5f, 1.8f}}}},
+     {{{0.2f, 1.4f}, {-3, -3}, {5, 0.45f}}}},
     {"ToolsHouse", "tools", {{{"Hammer", "hammer"}, {"Wrench", "wrench"}, {"Truck", "truck"}}},
-     {{{-5.5f, -2.2f}, {-1, 1.5f}, {5, 0.8f}}}},
+     {{{-5, 0.6f}, {-1.2f, -2.9f}, {1.8f, -2.9f}}}},
     {"Garden", "garden", {{{"Bucket", "bucket"}, {"Net", "net"}, {"Duck", "duck"}}},
-     {{{-6, 1}, {-2, -3}, {1.5f, 0}}}},
+     {{{-5.8f, -1.6f}, {-2.6f, -3.6f}, {0.2f, -1.5f}}}},
     {"Gorod", "town", {{{"Bus", "bus"}, {"Balloon", "balloon"}, {"Kite", "kite"}}},
-     {{{-4.5f, -2.5f}, {0, 1.8f}, {5.5f, 2}}}},
+     {{{-4.5f, -3.9f}, {0, 1.8f}, {5.5f, 2}}}},
     {"Yard", "yard", {{{"Rope", "rope"}, {"Boat", "boat"}, {"Frisbee", "frisbee"}}},
-     {{{-6.5f, -1.5f}, {-2.5f, 1.5f}, {1, -3.2f}}}},
+     {{{-3, -1.8f}, {-6.5f, -2}, {1, -3.2f}}}},
     {"Mayak", "light", {{{"Shell", "shell"}, {"Anchor", "anchor"}, {"Spyglass", "spyglass", false}}},
-     {{{-5, 0.5f}, {-1, -2.8f}, {4.5f, 1.5f}}}},
+     {{{-5, -3.3f}, {-1, -2.8f}, {4.5f, 1.5f}}}},
 }};
 
 namespace {

@@ -310,3 +310,24 @@ TEST_F(PuzzleTest, ADialogueToyWithoutItsLighthouseSceneIsPlacedAsAPlainOne) {
 
 }  // namespace
 }  // namespace game::testing
+
+namespace game::testing {
+namespace {
+
+TEST(PuzzleContent, EveryHomeIsInTheRoomApartAndClearOfLumosCorner) {
+  for (const PuzzleFacts& p : kPuzzles) {
+    SCOPED_TRACE(std::string(p.name));
+    EXPECT_TRUE(PlaygroundController::ParseNamesScene(p.name).has_value());
+    for (std::size_t i = 0; i < p.homes.size(); ++i) {
+      const lumo::Vector2 h = p.homes[i];
+      EXPECT_LE(std::abs(h.x), 7) << i;
+      EXPECT_LT(h.y, 3) << i;
+      EXPECT_FALSE(h.x > 2.5f && h.y < -1) << i << " is in Lumo's corner";
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_GE(std::hypot(h.x - p.homes[j].x, h.y - p.homes[j].y), 2.5f) << i << " and " << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace game::testing

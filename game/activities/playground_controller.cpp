@@ -155,6 +155,5 @@ void PlaygroundController::Start() {
   kelo::BufferManager::SetVar(BufferSettings::Vars::PuzzleInx, static_cast<std::int32_t>(indx));
 }
 
-void PlaygroundController::Update() {}
 
 }  // namespace game

@@ -82,7 +82,6 @@ class PlaygroundController final : public lumo::Behaviour {
   std::vector<lumo::Ref<lumo::GameObject>>* AlbumSlots() const;
 
   void Start() override;
-  void Update() override;
 };
 
 }  // namespace game

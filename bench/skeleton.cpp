@@ -15,7 +15,7 @@ namespace {
 constexpr int kSkeletons = 10;
 constexpr int kBones = 30;
 
-// A tree of 30 bones (a spine of ten with two short branches each), a slot per bone, and a 1.2 s loop that
+// A tree of 30 bones (a backbone of ten with two short branches each), a slot per bone, and a 1.2 s loop that
 // turns, moves and scales every bone through eased and bezier keys.
 std::string RigJson() {
   lumo::Json bones = lumo::Json::array({{{"name", "b0"}}});

@@ -17,7 +17,8 @@
 // frame and starts moving from the next one, so an animation of length L set at time T completes at T + L.
 //
 // Callbacks. start (an entry begins, after its delay), complete (each natural end of a cycle: once for a
-// one-shot, every cycle of a loop, at most once per entry per advance, never on replacement or clearing),
+// one-shot, every cycle of a loop, at most once per entry per advance, never on replacement or clearing;
+// what the location scenes call an animation's end),
 // end (an entry is replaced or cleared; it will never play again) and event (a named key of the playing
 // animation was passed). Subscriptions answer ids and are removed exactly; one bound to an owner component
 // is dropped, never called, once the owner is destroyed. A handler added during a dispatch hears from the

@@ -329,7 +329,8 @@ void Skeleton::Advance(double seconds) {
   // A handler may give the skeleton other data meanwhile; the animations being walked must stay alive.
   const std::shared_ptr<const SkeletonData> keep = data_;
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  const double dt = seconds * time_scale_;
+  // However fast it is asked to play, one advance moves at most a day on, so times stay finite.
+  const double dt = std::min(seconds * time_scale_, 86400.0);
   const bool outer = !advancing_;
   advancing_ = true;
   for (int i = 0; i < kTrackCount; ++i) AdvanceTrack(i, dt);

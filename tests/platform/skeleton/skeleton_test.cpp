@@ -417,8 +417,17 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
          EXPECT_FALSE(s.SetTimeScale(-1));
          EXPECT_FALSE(s.SetTimeScale(INFINITY));
          EXPECT_EQ(s.timeScale(), 1);
+         // Absurd frames leave the pose finite.
+         s.SetAnimation(0, "Loop", true);
+         ASSERT_TRUE(s.SetTimeScale(1e300));
+         s.Advance(0);
+         s.Advance(1e300);
+         s.Advance(std::nan(""));
+         EXPECT_TRUE(std::isfinite(s.BoneTipWorldPosition("lower")->x));
+         s.SetTimeScale(1);
+         s.ClearTrack(0);
        },
-       1, {}, ""},
+       1, {"start Loop", "event Loop OnStart", "event Loop OnStop", "complete Loop", "end Loop"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -23,4 +23,27 @@ if(LUMO_RSVG_CONVERT)
 else()
   message(WARNING "rsvg-convert not found: pictures will not be built (run tools/setup.sh)")
 endif()
+
+# A toy's silhouette and glow are made from its picture (tools/pictures/derive.sh), so all three always share
+# one outline: Pictures/Toys/<Toy>/Picture.svg also gives Silhouette.png and Shine.png beside Picture.png.
+if(LUMO_RSVG_CONVERT)
+  file(GLOB lumo_toy_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures/Pictures/Toys/*/Picture.svg)
+  foreach(svg ${lumo_toy_pictures})
+    get_filename_component(toy_dir ${svg} DIRECTORY)
+    file(RELATIVE_PATH rel_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures ${toy_dir})
+    foreach(kind Silhouette Shine)
+      string(TOLOWER ${kind} kind_arg)
+      set(derived_svg ${PROJECT_BINARY_DIR}/assets-derived/${rel_dir}/${kind}.svg)
+      set(png ${LUMO_GENERATED_ASSETS_DIR}/${rel_dir}/${kind}.png)
+      add_custom_command(
+        OUTPUT ${png}
+        COMMAND ${PROJECT_SOURCE_DIR}/tools/pictures/derive.sh ${kind_arg} ${svg} ${derived_svg}
+        COMMAND ${PROJECT_SOURCE_DIR}/tools/pictures/rasterise.sh ${derived_svg} ${png}
+        DEPENDS ${svg} ${PROJECT_SOURCE_DIR}/tools/pictures/derive.sh ${PROJECT_SOURCE_DIR}/tools/pictures/rasterise.sh
+        COMMENT "Deriving ${kind} of ${rel_dir}"
+        VERBATIM)
+      list(APPEND lumo_picture_outputs ${png})
+    endforeach()
+  endforeach()
+endif()
 add_custom_target(lumo_pictures ALL DEPENDS ${lumo_picture_outputs})

@@ -20,7 +20,7 @@
 //   from bottom to top. Angles are degrees counter-clockwise as seen on the screen (the world's z turn).
 //   Sprite draw order (back to front): sorting layer, then sorting order, then depth (larger world z is
 //   farther and is drawn first), then creation order of the renderer. Overlays (the UI) draw after all
-//   sprites, in their registration order value.
+//   sprites, in their registration order value; backdrops (a camera canvas's UI) draw before them.
 #pragma once
 
 #include <cstdint>
@@ -445,7 +445,7 @@ enum class RenderSchedule {
 };
 
 // Draws an engine's frames. At the engine's Render hook it clears with the first camera's colour (black
-// without a camera), draws for each camera (rising depth) the sprites of the loaded scenes in draw order,
+// without a camera), calls the backdrop drawers in rising order, draws for each camera (rising depth) the sprites of the loaded scenes in draw order,
 // then calls the overlay drawers in rising order (the UI draws its canvases there, above the world),
 // then presents. The newest live render system is RenderSystem::Current(); Screen reads its size.
 class RenderSystem {
@@ -468,6 +468,9 @@ class RenderSystem {
   // A failure inside one is logged and the frame goes on.
   using OverlayDrawer = std::function<void(Renderer&)>;
   int AddOverlay(OverlayDrawer draw, int order = 0);
+  // A backdrop drawer runs every frame before the sprites (after the clear), likewise; RemoveOverlay
+  // removes it too.
+  int AddBackdrop(OverlayDrawer draw, int order = 0);
   void RemoveOverlay(int id);
 
   // Draws and presents one frame now (the Render hook calls this while the schedule is EveryFrame).
@@ -487,10 +490,12 @@ class RenderSystem {
   void DrawSprite(const SpriteRenderer& sprite, const Camera& camera);
 
  private:
+  void DrawOverlays(bool behind);
   struct Overlay {
     int id = 0;
     int order = 0;
     OverlayDrawer draw;
+    bool behind = false;  // a backdrop
   };
 
   Engine& engine_;

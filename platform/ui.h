@@ -110,8 +110,8 @@ class UIEvent {
 // 3. Canvases
 // ---------------------------------------------------------------------------------------------------------
 
-// Where a canvas draws. Only screen-space overlay is drawn; the other modes are kept for callers and draw
-// as overlays too (the game has no world-space UI).
+// Where a canvas draws. A screen-space camera canvas draws behind the world's sprites (a level's room
+// picture); overlay and world-space canvases draw above them (the game has no world-space UI).
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
 // The root of a UI tree. A canvas on an object under another canvas is nested: it is part of its parent's
@@ -962,8 +962,10 @@ class UI {
   // also on when the environment has LUMO_FULL_LAYOUT=1). Both give the same rectangles.
   static void SetFullLayout(bool on);
   static bool fullLayout();
-  // Draws every root canvas into `renderer` (what the overlay does each frame).
+  // Draws every root canvas above the world into `renderer` (what the overlay does each frame).
   static void DrawCanvases(Renderer& renderer);
+  // Draws the screen-space camera canvases, behind the world (what the backdrop does each frame).
+  static void DrawBackCanvases(Renderer& renderer);
   // Routes the pointer of this frame (what the PreUpdate hook does).
   static void ProcessPointer();
 
@@ -982,6 +984,9 @@ class UI {
   // Typed text (UTF-8) from the window back-end or the test driver, for the focused input field; queued
   // until the next pointer routing.
   static void FeedTextInput(std::string_view utf8);
+
+ private:
+  static void DrawRoots(Renderer& renderer, bool back);
 };
 
 // Test-driver queries. Screen rectangle (pixels, top-left origin) of a UI object, nothing for an object

@@ -6,6 +6,7 @@
 #include "framework/scenes/scene_loader_base.h"
 #include "framework/scenes/service_fade.h"
 #include "framework/scenes/service_message.h"
+#include "game/activities/level_scene.h"
 #include "game/core/scenes.h"
 #include "game/core/test_card.h"
 #include "game/core/world_card.h"
@@ -49,6 +50,7 @@ void RegisterGame(lumo::Engine& engine) {
   RegisterWorldCard(engine);
   // The main menu, the map and the placeholder level replace their stand-ins (same build indices).
   RegisterProgressScenes(engine, BootHandOver::No);
+  RegisterLevelScene(engine);
 
   kelo::RegisterFadeScreenTemplate();
   kelo::RegisterServiceMessageTemplate();

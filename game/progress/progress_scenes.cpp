@@ -8,7 +8,8 @@ namespace game {
 
 void RegisterProgressScenes(lumo::Engine& engine, BootHandOver hand_over) {
   engine.AddScene("MainMenu", BuildMainMenuScene);
-  engine.AddScene("Sample", BuildSampleScene);
+  // The level itself comes with the activities; until it is registered the map opens an empty level.
+  engine.AddScene("Sample", [] {});
   engine.AddScene("GameMenu", BuildGameMenuScene);
   lumo::DriverProbes::SetCommand("map", MapState);
   if (hand_over == BootHandOver::Yes)

@@ -282,6 +282,13 @@ RenderSystem* RenderSystem::Current() {
   return systems.empty() ? nullptr : systems.back();
 }
 
+int RenderSystem::AddBackdrop(OverlayDrawer draw, int order) {
+  const int id = AddOverlay(std::move(draw), order);
+  for (Overlay& o : overlays_)
+    if (o.id == id) o.behind = true;
+  return id;
+}
+
 int RenderSystem::AddOverlay(OverlayDrawer draw, int order) {
   const int id = next_overlay_++;
   Overlay overlay{id, order, std::move(draw)};
@@ -386,11 +393,29 @@ std::vector<WorldRenderer*> RenderSystem::SortedWorld() const {
   return out;
 }
 
+void RenderSystem::DrawOverlays(bool behind) {
+  // Drawers may add or remove drawers while drawing: walk a copy, skipping the ones removed meanwhile
+  // (their owners may be gone).
+  const std::vector<Overlay> overlays = overlays_;
+  for (const Overlay& overlay : overlays) {
+    if (overlay.behind != behind) continue;
+    const bool still = std::any_of(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.id == overlay.id; });
+    if (!still) continue;
+    try {
+      overlay.draw(*renderer_);
+    } catch (const std::exception& e) {
+      Log::Exception(std::string("Overlay drawer failed: ") + e.what());
+    }
+  }
+}
+
 void RenderSystem::RenderFrame() {
   const std::vector<Camera*> cameras = Camera::allCameras();
   renderer_->Clear(cameras.empty() || cameras.front()->clearFlags != CameraClear::SolidColor
                        ? Color(0, 0, 0, 1)
                        : cameras.front()->backgroundColor);
+
+  DrawOverlays(true);
 
   // Collect and sort once per frame; every camera draws the same list.
   last_drawn_world_ = SortedWorld();
@@ -414,18 +439,7 @@ void RenderSystem::RenderFrame() {
     }
   }
 
-  // Overlays may add or remove overlays while drawing: walk a copy, skipping the ones removed meanwhile
-  // (their owners may be gone).
-  const std::vector<Overlay> overlays = overlays_;
-  for (const Overlay& overlay : overlays) {
-    const bool still = std::any_of(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.id == overlay.id; });
-    if (!still) continue;
-    try {
-      overlay.draw(*renderer_);
-    } catch (const std::exception& e) {
-      Log::Exception(std::string("Overlay drawer failed: ") + e.what());
-    }
-  }
+  DrawOverlays(false);
   renderer_->Present();
 }
 

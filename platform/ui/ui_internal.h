@@ -70,6 +70,7 @@ struct State {
   int nextFallback = 0;
   RenderSystem* renderSystem = nullptr;
   int overlayId = 0;
+  int backdropId = 0;
   std::vector<int> hooks;
 
   // The press being routed.

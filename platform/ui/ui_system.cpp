@@ -199,6 +199,11 @@ void EnsureOverlay(State& s) {
         if (auto st = weak.lock()) UI::DrawCanvases(r);
       },
       UI::kOverlayOrder);
+  s.backdropId = rs->AddBackdrop(
+      [weak](Renderer& r) {
+        if (auto st = weak.lock()) UI::DrawBackCanvases(r);
+      },
+      UI::kOverlayOrder);
   s.renderSystem = rs;
 }
 
@@ -451,9 +456,14 @@ void UI::UpdateLayout() {
   }
 }
 
-void UI::DrawCanvases(Renderer& renderer) {
+void UI::DrawCanvases(Renderer& renderer) { DrawRoots(renderer, false); }
+
+void UI::DrawBackCanvases(Renderer& renderer) { DrawRoots(renderer, true); }
+
+void UI::DrawRoots(Renderer& renderer, bool back) {
   UpdateLayout();
   for (Canvas* root : RootCanvases()) {
+    if ((root->renderMode == RenderMode::ScreenSpaceCamera) != back) continue;
     Walk(
         root,
         [&](const Node& n) {

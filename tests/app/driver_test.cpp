@@ -374,15 +374,26 @@ TEST_F(LumoProgram, ReadinessTapHitsControlsAndTexts) {
   EXPECT_EQ(a[12]["enabled"], false) << a[12];
   EXPECT_EQ(a[13]["hit"], "Canvas/Stage/house1Image") << a[13];
   ASSERT_EQ(a[15]["ok"], true) << a[15];
+  // The level shows pictures only: its text listing is empty, not an error.
+  EXPECT_EQ(a[16]["ok"], true) << a[16];
+  EXPECT_TRUE(a[16]["texts"].is_array()) << a[16];
+  EXPECT_NE(lumo::DumpJson(a[17]).find("\"interactable\":true"), std::string::npos);
+
+  // The test card names itself in a text: path, rectangle and words.
+  RunResult card = lumo_test::RunLumo([&] {
+    auto args = lumo_test::DriveArgs(dir_ / "card");
+    args.insert(args.end(), {"--scene", "TestCard"});
+    return args;
+  }(), lumo_test::DriverInput({{{"cmd", "step"}, {"frames", 3}}, {{"cmd", "texts"}}}), dir_ / "card.txt");
+  ASSERT_GE(card.answers.size(), 2u) << card.out;
   bool named = false;
-  for (const Json& t : a[16]["texts"])
-    if (t["text"] == "Kid room") {
+  for (const Json& t : card.answers[1]["texts"])
+    if (t["text"] == "Lumo test card") {
       named = true;
-      EXPECT_EQ(t["path"], "Canvas/Stage/LocationName/Text");
+      EXPECT_EQ(t["path"], "TestCard/Title");
       EXPECT_EQ(t["rect"].size(), 4u);
     }
-  EXPECT_TRUE(named) << a[16];
-  EXPECT_NE(lumo::DumpJson(a[17]).find("\"interactable\":true"), std::string::npos);
+  EXPECT_TRUE(named) << card.answers[1];
 }
 
 }  // namespace

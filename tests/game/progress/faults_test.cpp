@@ -131,6 +131,8 @@ TEST_F(Faults, SoakOfSceneChangesWithAFaultEveryTenth) {
       auto answer = lumo::ParseJson(lumo.ReadLine(120));
       return answer ? *answer : Json();
     };
+    // The introduction has been seen: the kid room opens as a toy search that stays until the home button.
+    ASSERT_EQ(ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}})["ok"], true);
     ASSERT_EQ(ask(WaitScene("MainMenu"))["ok"], true) << lumo.Stderr();
     ASSERT_EQ(ask(WaitInteractive(2))["ok"], true);
     std::string scene = "MainMenu";
@@ -145,7 +147,7 @@ TEST_F(Faults, SoakOfSceneChangesWithAFaultEveryTenth) {
       Json saved = ask({{"cmd", "set_pref"}, {"key", "SOAK"}, {"int", switches}});
       EXPECT_EQ(saved["ok"], kind != "prefs_write_fails") << saved;
       EXPECT_TRUE(lumo::ParseJson(lumo_test::ReadFile(prefs))) << lumo_test::ReadFile(prefs);
-      const char* button = scene == "MainMenu" ? "PlayButton" : scene == "GameMenu" ? "house1Image" : "BackButton";
+      const char* button = scene == "MainMenu" ? "PlayButton" : scene == "GameMenu" ? "house1Image" : "MenuObj";
       std::string next = scene == "GameMenu" ? "Sample" : "GameMenu";
       Json tapped = ask(Tap(button));
       ASSERT_EQ(tapped["ok"], true) << tapped;

@@ -1,5 +1,5 @@
 // The first screens as a child meets them, through the real program and its test driver: main menu, the
-// play button, the map, the auto-start into the level and back.
+// play button, the map, the auto-start into the introduction and back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,7 +30,7 @@ Json WaitScene(const char* scene, double timeout = 5) {
 // The play button's centre on the 1920 x 1080 headless screen.
 const Json kPlayButton = Json::array({960, 640});
 
-TEST_F(FirstScreens, MenuPlayMapAutoStartLevelAndBack) {
+TEST_F(FirstScreens, MenuPlayMapAutoStartIntroductionAndBack) {
   std::vector<Json> answers = Drive({
       WaitScene("MainMenu"),                                   // 0
       {{"cmd", "wait"}, {"seconds", 1}},                       // 1: the fade into the menu ends
@@ -41,11 +41,10 @@ TEST_F(FirstScreens, MenuPlayMapAutoStartLevelAndBack) {
       {{"cmd", "wait"}, {"seconds", 12}},                      // 6: not yet
       {{"cmd", "state"}},                                      // 7
       WaitScene("Sample", 5),                                  // 8: 14 s + the icon animation
-      {{"cmd", "find"}, {"path", "LocationName"}},             // 9
-      {{"cmd", "wait"}, {"seconds", 1}},                       // 10
-      {{"cmd", "key"}, {"key", "Escape"}},                     // 11
-      WaitScene("GameMenu"),                                   // 12
-      {{"cmd", "prefs"}},                                      // 13
+      {{"cmd", "level"}},                                      // 9: the introduction plays
+      {{"cmd", "prefs"}},                                      // 10
+      WaitScene("GameMenu"),                                   // 11: back on the map by itself
+      {{"cmd", "prefs"}},                                      // 12
   });
   for (std::size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i]["ok"], true) << i << ": " << answers[i];
   EXPECT_EQ(answers[2]["found"], true);
@@ -58,13 +57,16 @@ TEST_F(FirstScreens, MenuPlayMapAutoStartLevelAndBack) {
   EXPECT_EQ(map["icons"][1]["pressable"], false);
   EXPECT_EQ(map["dot_lists"], Json::array());
   EXPECT_EQ(answers[7]["scene"], "GameMenu");
-  EXPECT_EQ(answers[9]["found"], true);
-  EXPECT_EQ(answers[9]["text"], "Kid room");
-  const Json& prefs = answers[13]["prefs"];
-  ASSERT_TRUE(prefs.is_object()) << answers[13];
+  EXPECT_EQ(answers[9]["location"], 8) << answers[9];
+  EXPECT_EQ(answers[9]["name"], "Acquaintance");
+  EXPECT_EQ(answers[9]["toys"], Json::array());
+  // The first run is marked done as soon as the introduction is chosen.
+  EXPECT_EQ(answers[10]["prefs"]["FIRSTRUN"]["int"], 1);
+  const Json& prefs = answers[12]["prefs"];
+  ASSERT_TRUE(prefs.is_object()) << answers[12];
   EXPECT_EQ(prefs["LEVEL"]["int"], 0);
   EXPECT_EQ(prefs["LEVELTEMP"]["int"], 0);
-  EXPECT_EQ(prefs["FIRSTRUN"]["int"], 0);
+  EXPECT_EQ(prefs["FIRSTRUN"]["int"], 1);
 }
 
 TEST_F(FirstScreens, WithFiveLocationsDoneTheMapShowsThemTicked) {

@@ -56,38 +56,7 @@ TEST_F(MenuTest, ThePlayButtonSwellsFourTimesThenRests) {
   }
 }
 
-TEST_F(MenuTest, ThePlaceholderNamesTheLocationAndReturnsToTheMap) {
-  struct Case {
-    const char* what;
-    bool by_key;
-  };
-  for (Case c : {Case{"back key", true}, Case{"tap", false}, Case{"back button", false}}) {
-    SCOPED_TRACE(c.what);
-    progress_services::ResetForTests();
-    DataManager::SetLevel(6);
-    Open("Sample");
-    auto text = lumo::TextOf(engine->FindObject("LocationName"));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "Yard");  // no text table yet: the English name stands in
-    lumo::GameObject* icon = engine->FindObject("LocationIcon");
-    ASSERT_NE(icon, nullptr);
-    ASSERT_TRUE(icon->GetComponent<lumo::Image>()->sprite);
-    EXPECT_EQ(icon->GetComponent<lumo::Image>()->sprite, lumo::Pictures::Load("Pictures/Map/Icons/dvor"));
-    if (c.by_key)
-      PressKey(lumo::KeyCode::Escape);
-    else
-      engine->FindObject(std::string(c.what) == "tap" ? "TapArea" : "BackButton")->GetComponent<lumo::Button>()->Press();
-    Run(1.5);  // the fade each way
-    EXPECT_EQ(ActiveScene(), "GameMenu");
-  }
-  // A damaged choice still gives a scene to leave.
-  DataManager::ResetForTests();
-  DataManager::SetLevel(77);
-  Open("Sample");
-  EXPECT_EQ(lumo::TextOf(engine->FindObject("LocationName")).value_or(""), "Lumo");
-}
-
-TEST_F(MenuTest, ThePlaceholderNamesTheLocationInTheCurrentLanguage) {
+TEST_F(MenuTest, LocationNamesComeInTheCurrentLanguage) {
   MakeEngine();
   auto german = lumo::Resources::LoadText("LanguageText/TextGerman");
   ASSERT_TRUE(german);
@@ -95,9 +64,6 @@ TEST_F(MenuTest, ThePlaceholderNamesTheLocationInTheCurrentLanguage) {
   ASSERT_TRUE(parsed) << parsed.error;
   kelo::LocalizationManager::InitLanguageText(kelo::Language::German);
   kelo::LocalizationManager::ResultLoadTextHandler(parsed.table, true, kelo::Language::German);
-  DataManager::SetLevel(6);
-  Open("Sample");
-  EXPECT_EQ(lumo::TextOf(engine->FindObject("LocationName")).value_or(""), "Hof");
   EXPECT_EQ(LocationTitle(6), "Hof");
   EXPECT_EQ(LocationTextKey(7), "loc_lighthouse");
   EXPECT_EQ(LocationTitle(8), "");

@@ -55,6 +55,27 @@ TEST_F(DrawTest, CanvasesDrawBySortingOrderAndChildrenAboveParents) {
   EXPECT_TRUE(Near(PixelAt(*frame, 175, 50), kRed));
 }
 
+TEST_F(DrawTest, ACameraCanvasDrawsBehindTheWorldAndAnOverlayAboveIt) {
+  GameObject* camera_object = GameObject::Create("Main Camera");
+  camera_object->SetTag("MainCamera");
+  camera_object->transform()->SetPosition(Vector3(0, 0, -10));
+  camera_object->AddComponent<Camera>()->orthographicSize = 0.5f;  // 100 pixels a unit on 200 x 100
+  auto texture = std::make_shared<Texture>(100, 100);
+  texture->Fill(Color32{0, 0, 255, 255});
+  texture->Apply();
+  GameObject* sprite = GameObject::Create("Sprite");
+  sprite->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(texture);  // 1 x 1 unit in the middle
+  Canvas* back = MakeCanvas("Back");
+  back->renderMode = RenderMode::ScreenSpaceCamera;
+  ImageBox("Room", back, 0, 0, 200, 100, Color::green());
+  Canvas* front = MakeCanvas("Front");
+  ImageBox("Button", front, 0, 0, 60, 100, Color::red());
+  auto frame = Render();
+  EXPECT_TRUE(Near(PixelAt(*frame, 30, 50), kRed)) << "the overlay lies above the room";
+  EXPECT_TRUE(Near(PixelAt(*frame, 100, 50), Color32{0, 0, 255, 255})) << "the world lies above the room";
+  EXPECT_TRUE(Near(PixelAt(*frame, 180, 50), kGreen));
+}
+
 TEST_F(DrawTest, HalfHorizontalFillCoversTheLeftHalf) {
   Canvas* canvas = MakeCanvas();
   Image* img = ImageBox("Bar", canvas, 0, 0, 100, 100, Color::red());

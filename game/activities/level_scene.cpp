@@ -1,0 +1,310 @@
+#include "game/activities/level_scene.h"
+
+#include <stdexcept>
+
+#include "framework/audio/button_click_sound.h"
+#include "framework/interface/ui_kit.h"
+#include "game/activities/playground_controller.h"
+#include "game/activities/puzzles_controller.h"
+#include "game/activities/toy.h"
+#include "game/locations/album.h"
+#include "game/locations/introduction_stand_in.h"
+#include "game/progress/data_manager.h"
+#include "game/progress/progress_services.h"
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/json.h"
+#include "platform/particles.h"
+#include "platform/touch.h"
+#include "platform/ui.h"
+
+namespace game {
+
+const std::array<PuzzleFacts, 8> kPuzzles = {{
+    {"KidRoom", "kid", {{{"Ball", "ball"}, {"Teddy", "teddy"}, {"Candy", "candy"}}},
+     {{{1, -3.3f}, {-5.6f, -1}, {-2.3f, -2.4f}}}},
+    {"Kitchen", "kitchen", {{{"Cup", "cup"}, {"Spoon", "spoon"}, {"Apple", "apple"}}},
+     {{{-2.3f, 0}, {0.6f, -0.1f}, {4.3f, 0}}}},
+    {"WorkRoom", "work", {{{"Pencil", "pencil"}, {"Ruler", "ruler"}, {"Robot", "robot"}}},
+     {{{0.2f, 1.4f}, {-3, -3}, {5, 0.45f}}}},
+    {"ToolsHouse", "tools", {{{"Hammer", "hammer"}, {"Wrench", "wrench"}, {"Truck", "truck"}}},
+     {{{-5, 0.6f}, {-1.2f, -2.9f}, {1.8f, -2.9f}}}},
+    {"Garden", "garden", {{{"Bucket", "bucket"}, {"Net", "net"}, {"Duck", "duck"}}},
+     {{{-5.8f, -1.6f}, {-2.6f, -3.6f}, {0.2f, -1.5f}}}},
+    {"Gorod", "town", {{{"Bus", "bus"}, {"Balloon", "balloon"}, {"Kite", "kite"}}},
+     {{{-4.5f, -3.9f}, {0, 1.8f}, {5.5f, 2}}}},
+    {"Yard", "yard", {{{"Rope", "rope"}, {"Boat", "boat"}, {"Frisbee", "frisbee"}}},
+     {{{-3, -1.8f}, {-6.5f, -2}, {1, -3.2f}}}},
+    {"Mayak", "light", {{{"Shell", "shell"}, {"Anchor", "anchor"}, {"Spyglass", "spyglass", false}}},
+     {{{-5, -3.3f}, {-1, -2.8f}, {4.5f, 1.5f}}}},
+}};
+
+namespace {
+
+// Sorting orders of the shared world pieces.
+constexpr int kTableOrder = 2;
+constexpr int kStarsOrder = 20;
+// Where the introduction's table waits, above the screen.
+constexpr lumo::Vector3 kTableAway{0, 20, 0.2f};
+
+lumo::SpriteRenderer* AddSprite(lumo::GameObject* object, const std::string& picture, int order) {
+  auto* r = object->AddComponent<lumo::SpriteRenderer>();
+  r->sprite = lumo::Pictures::Load(picture);
+  r->sortingOrder = order;
+  return r;
+}
+
+lumo::GameObject* At(const std::string& name, lumo::ParentRef parent, lumo::Vector3 local) {
+  lumo::GameObject* g = lumo::GameObject::Create(name, parent);
+  g->transform()->SetLocalPosition(local);
+  return g;
+}
+
+// One toy under `toys`: the picture with its glow, the silhouette with its shadow.
+Toy* BuildToy(lumo::GameObject* toys, const PuzzleFacts& puzzle, const ToyFacts& facts) {
+  const std::string name(facts.name);
+  const std::string folder = "Pictures/Toys/" + name + "/";
+  lumo::GameObject* root = lumo::GameObject::Create(name, toys);
+  auto* toy = root->AddComponent<Toy>();
+  const std::string voice = "lu-" + std::string(puzzle.place) + "-" + std::string(facts.voice);
+  if (facts.foundLine) toy->phraseShow = Toy::VoiceId(voice);
+  toy->phraseHelp = Toy::VoiceId(voice + "-hint");
+
+  lumo::GameObject* picture = lumo::GameObject::Create("Picture", root);
+  AddSprite(picture, folder + "Picture", kPictureOrder);
+  picture->AddComponent<lumo::BoxCollider2D>()->FitToRenderer();
+  auto* script = picture->AddComponent<ToyScript>();
+  script->SetEnabled(false);
+  lumo::GameObject* shine = lumo::GameObject::Create("Shine", picture);
+  lumo::SpriteRenderer* glow = AddSprite(shine, folder + "Shine", kGlowOrder);
+  shine->SetActive(false);
+
+  lumo::GameObject* silhouette = lumo::GameObject::Create("Silhouette", root);
+  AddSprite(silhouette, folder + "Silhouette", kSilhouetteOrder);
+  auto* shadow_script = silhouette->AddComponent<ToyShadowScript>();
+  shadow_script->shadow = lumo::GameObject::Create("Shadow", silhouette);
+
+  script->shine = shine;
+  script->toy = toy;
+  script->Vector3PointMove = silhouette;
+  toy->ToyOnTable = script;
+  toy->ToyOnScreen = shadow_script;
+  toy->Light = glow;
+  return toy;
+}
+
+void BuildPuzzle(lumo::GameObject& root, int index) {
+  auto* puzzle = root.AddComponent<PuzzlesController>();
+  const bool intro = index == PlaygroundController::kTemplateCount - 1;
+  const PuzzleFacts* facts = intro ? nullptr : &kPuzzles[static_cast<std::size_t>(index)];
+  puzzle->spr = lumo::Pictures::Load("Pictures/Locations/" + std::string(intro ? "Kitchen" : facts->name) + "/Background");
+
+  lumo::GameObject* table = At("Table", &root, intro ? kTableAway : kTablePosition);
+  AddSprite(lumo::GameObject::Create("TableBgrd", table), "Pictures/Locations/Table", kTableOrder);
+
+  lumo::GameObject* holders = lumo::GameObject::Create("PlaceHolders On Screen", &root);
+  const int toy_count = intro ? 0 : 3;
+  const int layouts = intro ? 1 : static_cast<int>(kLayouts.size());
+  for (int l = 0; l < layouts; ++l) {
+    lumo::GameObject* layout = lumo::GameObject::Create(l == 0 ? "LayoutA" : "LayoutB", holders);
+    PuzzlesController::Positions positions;
+    for (int i = 0; i < toy_count; ++i) {
+      const lumo::Vector2 p = kShelfPlaces[static_cast<std::size_t>(kLayouts[static_cast<std::size_t>(l)][static_cast<std::size_t>(i)])];
+      positions.Holder.emplace_back(At("Holder" + std::to_string(i), layout, {p.x, p.y, 0})->transform());
+    }
+    puzzle->PlaceHolderSettings.push_back(std::move(positions));
+  }
+  lumo::GameObject* homes = lumo::GameObject::Create("Homes", &root);
+  lumo::GameObject* toys = lumo::GameObject::Create("Toys", &root);
+  for (int i = 0; i < toy_count; ++i) {
+    const lumo::Vector2 h = facts->homes[static_cast<std::size_t>(i)];
+    puzzle->TablePlaceHolders.emplace_back(At("Home" + std::to_string(i), homes, {h.x, h.y, 0})->transform());
+    Toy* toy = BuildToy(toys, *facts, facts->toys[static_cast<std::size_t>(i)]);
+    puzzle->ToysAll.emplace_back(toy->gameObject());
+  }
+  puzzle->audioSound = lumo::GameObject::Create("audioSound", &root)->AddComponent<kelo::AudioSourceComponent>();
+  if (intro) {
+    lumo::GameObject* lumo_object = lumo::GameObject::Create("Lumo", &root);
+    puzzle->Lumo = lumo_object;
+    puzzle->LumoScript = lumo_object->AddComponent<IntroductionStandIn>();
+  }
+}
+
+lumo::ParticleSystem* BuildStars(const std::string& name) {
+  lumo::GameObject* g = lumo::GameObject::Create(name);
+  g->transform()->SetPosition({0, 0, -1});
+  auto* ps = g->AddComponent<lumo::ParticleSystem>();
+  ps->playOnAwake = false;
+  ps->looping = false;
+  ps->duration = 0.6;
+  ps->rateOverTime = 0;
+  ps->bursts = {{0, 20}};
+  ps->maxParticles = 20;
+  ps->shape = lumo::ParticleShape::Point;
+  ps->startLifetime = lumo::FloatRange(0.4f, 0.6f);
+  ps->startSpeed = lumo::FloatRange(2, 4.5f);
+  ps->startSize = lumo::FloatRange(0.25f, 0.45f);
+  ps->startRotation = lumo::FloatRange(0, 360);
+  ps->startColor = lumo::ColorRange(lumo::Color(1, 0.82f, 0.15f, 1), lumo::Color(1, 0.95f, 0.45f, 1));
+  ps->colorOverLifetimeEnd = lumo::Color(1, 1, 1, 0);
+  ps->sizeOverLifetimeEnd = 0.5f;
+  ps->simulationSpace = lumo::SimulationSpace::World;
+  ps->spritePath = "Pictures/Particles/Star";
+  ps->sortingOrder = kStarsOrder;
+  return ps;
+}
+
+void GoToMap() { progress_services::SwitchToScene("GameMenu"); }
+
+// The level's keys: the back key leaves for the map, as the home button does.
+class LevelKeys final : public lumo::Behaviour {
+ public:
+  std::string_view TypeName() const override { return "LevelKeys"; }
+  void Update() override {
+    if (lumo::Input::GetKeyDown(lumo::KeyCode::Escape)) GoToMap();
+  }
+};
+
+using lumo::Json;
+
+Json RectJson(const std::optional<std::array<double, 4>>& r) {
+  if (!r) return nullptr;
+  return Json::array({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
+}
+
+std::string ToyState(const Toy& toy) {
+  if (toy.MarkedCopy) return "copied";
+  if (toy.Marked) return "placed";
+  if (toy.Light && toy.Light->gameObject()->activeInHierarchy()) return "lit";
+  return "waiting";
+}
+
+Json LevelState(const Json&) {
+  PlaygroundController* level = PlaygroundController::Instance.get();
+  if (lumo::SceneManager::GetActiveScene().name() != "Sample" || !level)
+    throw std::runtime_error("the level is not open (scene \"Sample\")");
+  PuzzlesController* puzzle = level->puzzle.get();
+  Json toys = Json::array();
+  Json lit = nullptr;
+  Json phrase = nullptr;
+  if (puzzle) {
+    if (puzzle->audioSound && puzzle->audioSound->source().IsPlaying() && puzzle->audioSound->source().Clip())
+      phrase = puzzle->audioSound->source().Clip()->Name();
+    auto* slots = level->AlbumSlots();
+    for (std::size_t i = 0; i < puzzle->Toys.size(); ++i) {
+      Toy* toy = puzzle->Toys[i].get();
+      if (!toy) continue;
+      const std::string state = ToyState(*toy);
+      if (state == "lit" && lit.is_null()) lit = static_cast<int>(i);
+      ToyScript* script = toy->ToyOnTable.get();
+      Json slot = nullptr;
+      if (level->AlbumIsShowed && slots && i < slots->size() && (*slots)[i])
+        slot = RectJson(lumo::DriverProbes::ScreenRect(*(*slots)[i]));
+      toys.push_back({{"index", static_cast<int>(i)},
+                      {"name", toy->gameObject()->name()},
+                      {"state", state},
+                      {"ready", !toy->isNotReady},
+                      {"touchable", script && script->isActiveAndEnabled() && !script->winner},
+                      {"picture", script ? RectJson(lumo::DriverProbes::ScreenRect(*script->gameObject())) : Json(nullptr)},
+                      {"silhouette", toy->ToyOnScreen ? RectJson(lumo::DriverProbes::ScreenRect(*toy->ToyOnScreen->gameObject()))
+                                                      : Json(nullptr)},
+                      {"slot", slot}});
+    }
+  }
+  return {{"location", level->location()},
+          {"name", std::string(PlaygroundController::kNames[static_cast<std::size_t>(level->location())])},
+          {"layout", puzzle ? puzzle->layout : -1},
+          {"album", level->AlbumIsShowed},
+          {"complete", puzzle && puzzle->LevelComplited},
+          {"phrase", phrase},
+          {"lit", lit},
+          {"difficulty", DataManager::Difficulty() ? "tap" : "drag"},
+          {"toys", toys}};
+}
+
+Json SetDifficulty(const Json& request) {
+  if (!request.contains("mode") || !request["mode"].is_string()) throw std::runtime_error("\"mode\" is \"tap\" or \"drag\"");
+  const std::string mode = request["mode"].get<std::string>();
+  if (mode != "tap" && mode != "drag") throw std::runtime_error("\"mode\" is \"tap\" or \"drag\"");
+  DataManager::SetDifficultyValue(mode == "tap");
+  return {{"difficulty", mode}};
+}
+
+}  // namespace
+
+lumo::Template PuzzleTemplate(int index) {
+  return lumo::Template(std::string(PlaygroundController::kNames[static_cast<std::size_t>(index)]),
+                        [index](lumo::GameObject& root) { BuildPuzzle(root, index); });
+}
+
+void BuildLevelScene() {
+  lumo::EventSystem::CreateIfMissing();
+  lumo::GameObject* camera_object = lumo::GameObject::Create("Main Camera");
+  camera_object->SetTag("MainCamera");
+  camera_object->transform()->SetPosition({0, 0, -10});
+  auto* camera = camera_object->AddComponent<lumo::Camera>();
+  camera->orthographicSize = 5.4f;
+  camera->backgroundColor = lumo::Color(0.98f, 0.93f, 0.80f, 1);
+
+  // The back canvas: the room's picture, drawn behind the world and taking no presses. The puzzle goes
+  // under it and stays a world object.
+  lumo::GameObject* canvas = kelo::MakeCanvas("canvas");
+  canvas->GetComponent<lumo::Canvas>()->renderMode = lumo::RenderMode::ScreenSpaceCamera;
+  lumo::GameObject* bg = kelo::Place("backGround", canvas, {0, 0}, {2400, 1080});
+  lumo::RectTransform* bg_rect = bg->rectTransform();
+  bg_rect->SetAnchorMin({0.5f, 0.5f});
+  bg_rect->SetAnchorMax({0.5f, 0.5f});
+  bg_rect->SetAnchoredPosition({0, 0});
+  auto* background = bg->AddComponent<lumo::Image>();
+  background->raycastTarget = false;
+
+  // The front canvas: the home button, the banner place and the win table.
+  lumo::GameObject* front = kelo::MakeCanvas("Interface");
+  lumo::GameObject* stage = kelo::MakeStage(front);
+  lumo::Button* home = kelo::PictureButton("MenuObj", stage, {110, 110}, {150, 150}, "Pictures/UI/HomeButton");
+  home->gameObject()->AddComponent<kelo::ButtonClickSound>();
+  home->onClick.AddListener([] { GoToMap(); });
+  lumo::GameObject* ad = kelo::Place("AdZap", stage, {960, 60}, {1200, 120});
+  lumo::GameObject* win = kelo::Place("WinScreen", stage, {960, -1000}, {900, 600});
+  lumo::GameObject* caption = kelo::Place("WinScreenLable", win, {450, 120}, {800, 120});
+  caption->SetActive(false);
+  lumo::GameObject* row = kelo::Place("StarsParent", win, {450, 360}, {600, 200});
+  std::vector<lumo::Ref<lumo::Image>> star_images;
+  for (int i = 0; i < 3; ++i) {
+    lumo::Image* img = kelo::Picture("StarsImg" + std::to_string(i), row, {100.0f + 200.0f * i, 100}, {160, 160},
+                                     "Pictures/Particles/Star");
+    img->gameObject()->SetActive(false);
+    star_images.emplace_back(img);
+  }
+
+  std::array<std::vector<std::string>, 8> pages;
+  for (int l = 0; l < 8; ++l) {
+    int list = kAlbumPages[static_cast<std::size_t>(l)].list;
+    for (const ToyFacts& t : kPuzzles[static_cast<std::size_t>(l)].toys)
+      pages[static_cast<std::size_t>(list - 1)].push_back("Pictures/Toys/" + std::string(t.name) + "/Picture");
+  }
+  lumo::GameObject* album = BuildAlbum(pages);
+
+  lumo::GameObject* holder = lumo::GameObject::Create("PlaygroundController");
+  holder->AddComponent<LevelKeys>();
+  auto* level = holder->AddComponent<PlaygroundController>();
+  for (int i = 0; i < PlaygroundController::kTemplateCount; ++i) level->PuzzlesPrefabs.push_back(PuzzleTemplate(i));
+  for (int i = 0; i < 3; ++i) level->Stars.emplace_back(BuildStars("Stars" + std::to_string(i)));
+  level->canvas = canvas->GetComponent<lumo::Canvas>();
+  level->backGround = background;
+  level->MenuObj = home->gameObject();
+  level->AdZap = ad->transform();
+  level->WinScreen = win;
+  level->WinScreenLable = caption;
+  level->StarsParent = row->transform();
+  level->StarsImg = star_images;
+  level->Album = album;
+}
+
+void RegisterLevelScene(lumo::Engine& engine) {
+  engine.AddScene("Sample", BuildLevelScene);
+  lumo::DriverProbes::SetCommand("level", LevelState);
+  lumo::DriverProbes::SetCommand("difficulty", SetDifficulty);
+}
+
+}  // namespace game

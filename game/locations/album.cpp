@@ -1,0 +1,143 @@
+#include "game/locations/album.h"
+
+#include "game/core/audio_controller.h"
+#include "platform/tween.h"
+
+namespace game {
+
+std::vector<lumo::Ref<lumo::GameObject>>* PositionInAlbum::Page(int page) {
+  switch (page) {
+    case 1: return &Scene1;
+    case 2: return &Scene2;
+    case 3: return &Scene3;
+    case 4: return &Scene4;
+    case 5: return &Scene5;
+    case 6: return &Scene6;
+    case 7: return &Scene7;
+    case 8: return &Scene8;
+    default: return nullptr;
+  }
+}
+
+void PlayAnimationAlbum::Awake() {
+  isStarted = false;
+  for (std::size_t i = 0; i < Scenes.size() && i < 8; ++i)
+    if (Scenes[i]) Scenes[i]->SetActive(false);
+}
+
+const AlbumPage* PlayAnimationAlbum::Page() const {
+  if (location < 0 || location >= static_cast<int>(kAlbumPages.size())) return nullptr;
+  return &kAlbumPages[static_cast<std::size_t>(location)];
+}
+
+void PlayAnimationAlbum::PlayAnimationAll() {
+  if (const AlbumPage* page = Page()) PlayAnim(page->fillIdle, false);
+}
+
+void PlayAnimationAlbum::ShowAlbum() {
+  lumo::Vector3 goal = FinishRun ? FinishRun->position() : lumo::Vector3{};
+  lumo::Ref<PlayAnimationAlbum> self(this);
+  lumo::DOMove(transform(), goal, 1).OnComplete([self] {
+    if (self) self->PlayAnimation();
+  });
+}
+
+void PlayAnimationAlbum::PlayAnimation() {
+  if (!isStarted) {
+    if (const AlbumPage* page = Page()) PlayAnim(page->animation, true);
+    AudioController::PlaySound("List per", StreamGroup::FX, 1, false);
+  }
+  lumo::DOScale(transform(), lumo::Vector3(kAlbumShownScale, kAlbumShownScale, 1), 1);
+  isStarted = true;
+}
+
+void PlayAnimationAlbum::HideAlbum() {
+  if (onHidden) onHidden();
+  lumo::Tweens::Kill(transform());
+  transform()->SetLocalPosition(kAlbumHiddenPosition);
+  transform()->SetLocalScale(lumo::Vector3(kAlbumHiddenScale, kAlbumHiddenScale, 1));
+}
+
+void PlayAnimationAlbum::PlayAnim(const std::string& nameAnimation, bool onEndBool) {
+  if (nameAnimation.empty()) return;
+  queued.push_back(nameAnimation);
+  // Without a page skeleton the page animation ends as it is queued.
+  if (onEndBool) ShowSprite();
+}
+
+void PlayAnimationAlbum::PlayNextAnimation(const std::string& name) {
+  PlayAnim(name, true);
+  AudioController::PlaySound("List per", StreamGroup::FX, 1, false);
+}
+
+void PlayAnimationAlbum::ShowSprite() {
+  const AlbumPage* page = Page();
+  if (!page || page->highlight < 0 || page->highlight >= static_cast<int>(Scenes.size())) return;
+  if (auto& highlight = Scenes[static_cast<std::size_t>(page->highlight)]) highlight->SetActive(true);
+}
+
+namespace {
+
+// Sorting orders: the book under the slots, and both under the stars.
+constexpr int kAlbumOrder = 8;
+constexpr int kSlotOrder = 9;
+
+lumo::SpriteRenderer* AddSprite(lumo::GameObject* object, std::string_view picture, int order) {
+  auto* r = object->AddComponent<lumo::SpriteRenderer>();
+  r->sprite = lumo::Pictures::Load(picture);
+  r->sortingOrder = order;
+  return r;
+}
+
+// Slot places on a page, from its centre: two above, one below, so three toys read as a little picture.
+constexpr lumo::Vector2 kSlotPlaces[] = {{-1.6f, 1.3f}, {1.6f, 1.3f}, {0, -1.5f}, {-1.6f, -1.5f}, {1.6f, -1.5f}};
+
+}  // namespace
+
+lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys) {
+  lumo::GameObject* album = lumo::GameObject::Create("Album");
+  album->transform()->SetLocalPosition(kAlbumHiddenPosition);
+  album->transform()->SetLocalScale(lumo::Vector3(kAlbumHiddenScale, kAlbumHiddenScale, 1));
+  // Everything under "Pages" is laid out in world units as the album stands shown.
+  lumo::GameObject* pages = lumo::GameObject::Create("Pages", album);
+  pages->transform()->SetLocalScale(lumo::Vector3(1 / kAlbumShownScale, 1 / kAlbumShownScale, 1));
+  AddSprite(lumo::GameObject::Create("Book", pages), "Pictures/Album/Book", kAlbumOrder);
+
+  auto* positions = album->AddComponent<PositionInAlbum>();
+  std::vector<lumo::Ref<lumo::GameObject>> highlights;
+  for (int h = 0; h < 8; ++h) {
+    lumo::GameObject* highlight = lumo::GameObject::Create("Scenes" + std::to_string(h), pages);
+    // Pages alternate left and right of the spine.
+    highlight->transform()->SetLocalPosition(lumo::Vector3(h % 2 == 0 ? -3.45f : 3.45f, 0.1f, -0.01f));
+    AddSprite(highlight, "Pictures/Album/Highlight", kAlbumOrder);
+    highlight->SetActive(false);
+    highlights.emplace_back(highlight);
+  }
+  for (int list = 1; list <= 8; ++list) {
+    // The page's highlight: the one whose location uses this list.
+    int h = 0;
+    for (const AlbumPage& p : kAlbumPages)
+      if (p.list == list) h = p.highlight;
+    const std::vector<std::string>& pictures = toys[static_cast<std::size_t>(list - 1)];
+    const int n = static_cast<int>(std::min(pictures.size(), std::size(kSlotPlaces)));
+    std::vector<lumo::Ref<lumo::GameObject>>& slots = *positions->Page(list);
+    for (int kind = 0; kind < 2; ++kind)
+      for (int i = 0; i < n; ++i) {
+        const int number = kind * n + i;
+        lumo::GameObject* slot =
+            lumo::GameObject::Create("Scene" + std::to_string(list) + "_" + std::to_string(number), highlights[h].get());
+        slot->transform()->SetLocalPosition(lumo::Vector3(kSlotPlaces[i].x, kSlotPlaces[i].y, -0.01f));
+        AddSprite(slot, kind == 0 ? std::string_view("Pictures/Album/Slot") : std::string_view(pictures[i]), kSlotOrder);
+        if (kind == 1) slot->SetActive(false);
+        slots.emplace_back(slot);
+      }
+  }
+  lumo::GameObject* finish = lumo::GameObject::Create("FinishRun");
+  finish->transform()->SetPosition(lumo::Vector3(0, -0.85f, 0));
+  auto* play = album->AddComponent<PlayAnimationAlbum>();
+  play->FinishRun = finish->transform();
+  play->Scenes = highlights;
+  return album;
+}
+
+}  // namespace game

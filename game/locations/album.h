@@ -1,0 +1,109 @@
+// The picture album: one page per location with an empty outline per toy, flown in at the start of a
+// location and again when every toy is found, so the child drops each toy into its slot.
+//
+// Sections
+//   1. PositionInAlbum    - the slot objects of each page.
+//   2. PlayAnimationAlbum - showing and hiding the album.
+//   3. Building           - the album object the level scene carries.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace game {
+
+// ---------------------------------------------------------------------------------------------------------
+// 1. PositionInAlbum
+// ---------------------------------------------------------------------------------------------------------
+
+// Page n (1..8) holds 2·k objects for k toys: the k empty outlines, then the k pictures (hidden), in toy order.
+class PositionInAlbum final : public lumo::Behaviour {
+ public:
+  std::string_view TypeName() const override { return "PositionInAlbum"; }
+  std::vector<lumo::Ref<lumo::GameObject>> Scene1, Scene2, Scene3, Scene4, Scene5, Scene6, Scene7, Scene8;
+  std::vector<std::shared_ptr<lumo::Sprite>> SpritesScene1, SpritesScene2, SpritesScene3, SpritesScene4,
+      SpritesScene5, SpritesScene6, SpritesScene7, SpritesScene8;
+
+  // The list of page `page` (1..8); null outside.
+  std::vector<lumo::Ref<lumo::GameObject>>* Page(int page);
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 2. PlayAnimationAlbum
+// ---------------------------------------------------------------------------------------------------------
+
+// Where the album rests while hidden, and its scale there; shown, it scales to kShownScale.
+inline constexpr lumo::Vector3 kAlbumHiddenPosition{-1200, -25, -10};
+inline constexpr float kAlbumHiddenScale = 35;
+inline constexpr float kAlbumShownScale = 50;
+
+// Page of each location (by the level's location number 0..8; 8 the introduction, which shows page "1").
+struct AlbumPage {
+  const char* animation;  // the page animation
+  int highlight;          // entry of `Scenes`
+  int list;               // PositionInAlbum list 1..8 (0: none)
+  const char* fillIdle;   // the fill animation at level start ("" none)
+};
+inline constexpr std::array<AlbumPage, 9> kAlbumPages = {{
+    {"1", 0, 1, ""},
+    {"2", 1, 2, "1_FillIdle"},
+    {"3", 2, 3, "2_FillIdle"},
+    {"4", 5, 6, "3_FillIdle"},
+    {"6", 3, 4, "5_FillIdle"},
+    {"5", 4, 5, "4_FillIdle"},
+    {"7", 6, 7, "6_FillIdle"},
+    {"8", 7, 8, "7_FillIdle"},
+    {"1", 0, 0, ""},
+}};
+
+class PlayAnimationAlbum final : public lumo::Behaviour {
+ public:
+  std::string_view TypeName() const override { return "PlayAnimationAlbum"; }
+
+  lumo::Ref<lumo::Transform> FinishRun;
+  lumo::Ref<lumo::GameObject> StartRun;
+  std::vector<lumo::Ref<lumo::GameObject>> Scenes;
+  bool isStarted = false;
+
+  // The level's location (0..8), set by the level; -1 while no level owns the album.
+  int location = -1;
+  // Called by HideAlbum: the level clears its album flag.
+  std::function<void()> onHidden;
+  // The animations queued on the album so far (the album has no page skeleton yet; tools read this).
+  std::vector<std::string> queued;
+
+  void Awake() override;
+
+  // Queues the location's fill animation (nothing for the kid room and the introduction).
+  void PlayAnimationAll();
+  // Flies to FinishRun in 1 s, then PlayAnimation.
+  void ShowAlbum();
+  // The first showing turns to the location's page with the page sound; every showing scales up.
+  void PlayAnimation();
+  // Off-screen at once, at the hidden scale; the level's album flag is cleared.
+  void HideAlbum();
+  // Queues an animation (an empty name does nothing); with onEndBool the page shows when it ends.
+  void PlayAnim(const std::string& nameAnimation, bool onEndBool);
+  void PlayNextAnimation(const std::string& name);
+  // Shows the highlight of the level's page.
+  void ShowSprite();
+
+ private:
+  const AlbumPage* Page() const;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// 3. Building
+// ---------------------------------------------------------------------------------------------------------
+
+// The album: an open picture book, hidden off-screen, with its highlights "Scenes0".."Scenes7" and the
+// slots "Scene<N>_<i>" of each page under its own highlight. `toys[n-1]` names the toy pictures of page n
+// (resource paths), so the filled slots show them.
+lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys);
+
+}  // namespace game

@@ -1,0 +1,172 @@
+// The toy search as a child plays it, through the real program and its test driver: the introduction on a
+// fresh start, then a place's three toys tapped (or dragged) onto the shelf and into the album, and the
+// map showing the place ticked.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/json.h"
+#include "support/lumo_process.h"
+
+namespace {
+
+using lumo::Json;
+
+// One running headless program, asked one request at a time.
+class Session {
+ public:
+  explicit Session(const std::filesystem::path& folder) : folder_(folder) {
+    EXPECT_TRUE(process_.Start(LUMO_EXECUTABLE, lumo_test::DriveArgs(folder / "data"), folder / "stderr.txt"));
+  }
+  ~Session() { process_.Write("{\"cmd\":\"quit\"}\n"); }
+
+  Json Ask(const Json& request) {
+    if (!process_.Write(lumo::DumpJson(request) + "\n")) return nullptr;
+    std::string line = process_.ReadLine(60);
+    auto answer = lumo::ParseJson(line);
+    EXPECT_TRUE(answer && (*answer)["ok"] == true) << lumo::DumpJson(request) << " -> " << line;
+    return answer ? *answer : Json(nullptr);
+  }
+  Json Level() { return Ask({{"cmd", "level"}}); }
+  void Wait(double seconds) { Ask({{"cmd", "wait"}, {"seconds", seconds}}); }
+  void WaitScene(const char* scene, double timeout = 10) {
+    Ask({{"cmd", "wait_until"}, {"scene", scene}, {"timeout", timeout}});
+    EXPECT_EQ(Ask({{"cmd", "state"}})["scene"], scene);
+  }
+  void Tap(const Json& at) { Ask({{"cmd", "tap"}, {"at", at}}); }
+  void Drag(const Json& from, const Json& to) { Ask({{"cmd", "drag"}, {"from", from}, {"to", to}, {"seconds", 0.5}}); }
+  std::string Stderr() const { return process_.Stderr(); }
+
+  // From the main menu to the place `icon` on the map.
+  void ToPlace(const char* icon) {
+    WaitScene("MainMenu");
+    Wait(1);
+    Tap(Json::array({960, 640}));  // the play button
+    WaitScene("GameMenu");
+    Wait(1);
+    Ask({{"cmd", "tap"}, {"path", icon}});
+    WaitScene("Sample");
+    Wait(1);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  lumo_test::Process process_;
+};
+
+Json Centre(const Json& rect) {
+  return Json::array({rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2});
+}
+
+class ToySearch : public lumo_test::FreshFolderTest {
+ protected:
+  ToySearch() : FreshFolderTest("lumo-toys") {}
+};
+
+// Taps the lit toy's picture until it is placed and the next one glows.
+void FindEachToyByTapping(Session& s) {
+  for (int found = 0; found < 3; ++found) {
+    SCOPED_TRACE("toy " + std::to_string(found));
+    Json level = s.Level();
+    ASSERT_EQ(level["lit"], found) << level;
+    for (int tries = 0; tries < 3 && s.Level()["toys"][found]["state"] != "placed"; ++tries) {
+      s.Tap(Centre(s.Level()["toys"][found]["picture"]));
+      s.Wait(1.2);  // the flight
+    }
+    level = s.Level();
+    EXPECT_EQ(level["toys"][found]["state"], "placed") << level;
+    if (found < 2) {
+      EXPECT_EQ(level["lit"], found + 1) << level;
+    }
+  }
+}
+
+TEST_F(ToySearch, AFreshStartMeetsLumoThenTheKidRoomIsFoundTapByTap) {
+  Session s(dir_);
+  s.ToPlace("house1Image");
+  Json intro = s.Level();
+  EXPECT_EQ(intro["location"], 8) << intro;
+  EXPECT_EQ(intro["toys"], Json::array());
+  s.WaitScene("GameMenu", 8);  // the introduction ends by itself
+
+  s.Wait(1);
+  s.Ask({{"cmd", "tap"}, {"path", "house1Image"}});
+  s.WaitScene("Sample");
+  s.Wait(1);
+  Json level = s.Level();
+  ASSERT_EQ(level["location"], 0) << level;
+  EXPECT_EQ(level["name"], "KidRoom");
+  EXPECT_EQ(level["difficulty"], "tap");
+  ASSERT_EQ(level["toys"].size(), 3u);
+  EXPECT_EQ(level["toys"][0]["name"], "Ball");
+  EXPECT_EQ(level["toys"][0]["state"], "lit");
+  EXPECT_EQ(level["toys"][0]["slot"], nullptr);
+
+  FindEachToyByTapping(s);
+  level = s.Level();
+  EXPECT_EQ(level["album"], true) << level;
+  EXPECT_EQ(level["complete"], true);
+  EXPECT_EQ(level["lit"], nullptr);
+  s.Wait(2);  // the album flies in
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("album " + std::to_string(i));
+    for (int tries = 0; tries < 3 && s.Level()["toys"][i]["state"] != "copied"; ++tries) {
+      s.Tap(Centre(s.Level()["toys"][i]["picture"]));
+      s.Wait(1.2);
+    }
+    EXPECT_EQ(s.Level()["toys"][i]["state"], "copied");
+  }
+  s.WaitScene("GameMenu", 6);  // 2.5 s after the last toy, and the fade
+  Json map = s.Ask({{"cmd", "map"}});
+  ASSERT_EQ(map["icons"].size(), 8u) << map;
+  EXPECT_EQ(map["icons"][0]["tick"], true);
+  EXPECT_EQ(map["icons"][1]["colour"], true);
+  EXPECT_EQ(map["icons"][1]["tick"], false);
+  EXPECT_EQ(s.Ask({{"cmd", "prefs"}})["prefs"]["LEVEL"]["int"], 1);
+}
+
+TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbum) {
+  Session s(dir_);
+  s.Ask({{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 3}});
+  s.Ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}});
+  s.Ask({{"cmd", "difficulty"}, {"mode", "drag"}});
+  s.ToPlace("sad1Image");
+  Json level = s.Level();
+  ASSERT_EQ(level["location"], 3) << level;
+  EXPECT_EQ(level["difficulty"], "drag");
+
+  // A drop in the open sends the toy home again.
+  const Json home = level["toys"][0]["picture"];
+  s.Drag(Centre(home), Json::array({960, 700}));
+  s.Wait(1.2);
+  level = s.Level();
+  EXPECT_EQ(level["toys"][0]["state"], "lit");
+  EXPECT_EQ(level["toys"][0]["picture"], home);
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("toy " + std::to_string(i));
+    level = s.Level();
+    ASSERT_EQ(level["lit"], i) << level;
+    s.Drag(Centre(level["toys"][i]["picture"]), Centre(level["toys"][i]["silhouette"]));
+    s.Wait(0.2);
+    EXPECT_EQ(s.Level()["toys"][i]["state"], "placed");
+  }
+  EXPECT_EQ(s.Level()["album"], true);
+  s.Wait(2);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("album " + std::to_string(i));
+    level = s.Level();
+    ASSERT_TRUE(level["toys"][i]["slot"].is_array()) << level;
+    s.Drag(Centre(level["toys"][i]["picture"]), Centre(level["toys"][i]["slot"]));
+    s.Wait(0.2);
+    EXPECT_EQ(s.Level()["toys"][i]["state"], "copied");
+  }
+  s.WaitScene("GameMenu", 6);
+  Json map = s.Ask({{"cmd", "map"}});
+  ASSERT_EQ(map["icons"].size(), 8u) << map;
+  EXPECT_EQ(map["icons"][3]["tick"], true);
+  EXPECT_EQ(s.Ask({{"cmd", "prefs"}})["prefs"]["LEVEL"]["int"], 4);
+}
+
+}  // namespace

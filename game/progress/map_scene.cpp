@@ -34,10 +34,12 @@ std::shared_ptr<const lumo::AnimatorController> NextPulse() {
   static std::shared_ptr<const lumo::AnimatorController> controller = [] {
     auto c = std::make_shared<lumo::AnimatorController>();
     c->name = "NextLocationPulse";
-    c->clips = {{"Grow", 0.7, false, {{lumo::AnimatedProperty::UniformScale, 1.0f, 1.1f}}},
-                {"Settle", 0.7, false, {{lumo::AnimatedProperty::UniformScale, 1.1f, 1.0f}}}};
+    c->clips = {{.name = "Grow", .length = 0.7, .loop = false, .tracks = {{lumo::AnimatedProperty::UniformScale, 1.0f, 1.1f}}},
+                {.name = "Settle", .length = 0.7, .loop = false, .tracks = {{lumo::AnimatedProperty::UniformScale, 1.1f, 1.0f}}}};
     c->states = {{"Grow", "", 1.0f}, {"Settle", "", 1.0f}};
-    c->transitions = {{"Grow", "Settle", {}, true, 1.0f, false}, {"Settle", "Grow", {}, true, 1.0f, false}};
+    c->transitions = {
+        {.from = "Grow", .to = "Settle", .conditions = {}, .hasExitTime = true, .exitTime = 1.0f, .canTransitionToSelf = false},
+        {.from = "Settle", .to = "Grow", .conditions = {}, .hasExitTime = true, .exitTime = 1.0f, .canTransitionToSelf = false}};
     return c;
   }();
   return controller;

@@ -5,6 +5,7 @@
 #include "game/progress/map_layout.h"
 #include "game/progress/play_button_pulsation.h"
 #include "game/progress/progress_scenes.h"
+#include "game/progress/screen_fit.h"
 #include "platform/ui.h"
 
 namespace game {
@@ -28,6 +29,8 @@ void BuildMainMenuScene() {
   play->onClick.AddListener([target] {
     if (target) target->Play();
   });
+  // The game's scene cover is made with the first main menu and lives for the rest of the run.
+  BuildSceneCover();
 }
 
 }  // namespace game

@@ -280,6 +280,16 @@ class Screen {
   // Sets the safe area; nothing (std::nullopt) means "the whole screen" again. An area reaching past the
   // screen is clipped to it when read; one that leaves nothing of the screen reads as the whole screen.
   static void SetSafeArea(std::optional<Rect> area);
+  // Insets in pixels from the left, top, right and bottom edges: a notch or rounded corners stay where
+  // they are when the screen changes size. Replaces a set area; nothing means the whole screen again.
+  struct Insets {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+  };
+  static void SetSafeAreaInsets(std::optional<Insets> insets);
+  static std::optional<Insets> safeAreaInsets();
   // Changes of size or safe area. Poll() compares the screen with what it last reported and, on a
   // difference, bumps changeCount() and calls the listeners by `order`, then registration. The setters poll; a
   // render system polls at the start of every frame, so a window resize reaches the listeners before

@@ -21,6 +21,7 @@ struct ScreenState {
   int width = 1920;
   int height = 1080;
   std::optional<Rect> safe_area;
+  std::optional<Screen::Insets> insets;
   std::optional<ScreenOrientation> orientation;
   int sleep_timeout = Screen::kSystemSetting;
   // What Poll() last reported.
@@ -88,8 +89,13 @@ Rect Screen::safeArea() {
   const float w = static_cast<float>(width());
   const float h = static_cast<float>(height());
   const Rect whole(0, 0, w, h);
-  if (!s.safe_area) return whole;
-  const Rect& a = *s.safe_area;
+  Rect a;
+  if (s.insets)
+    a = Rect(s.insets->left, s.insets->top, w - s.insets->left - s.insets->right, h - s.insets->top - s.insets->bottom);
+  else if (s.safe_area)
+    a = *s.safe_area;
+  else
+    return whole;
   const float x0 = std::clamp(a.x, 0.0f, w), y0 = std::clamp(a.y, 0.0f, h);
   const float x1 = std::clamp(a.x + a.width, 0.0f, w), y1 = std::clamp(a.y + a.height, 0.0f, h);
   if (!(x1 > x0 && y1 > y0)) return whole;
@@ -98,8 +104,17 @@ Rect Screen::safeArea() {
 
 void Screen::SetSafeArea(std::optional<Rect> area) {
   screen_state().safe_area = area;
+  screen_state().insets.reset();
   Poll();
 }
+
+void Screen::SetSafeAreaInsets(std::optional<Insets> insets) {
+  screen_state().insets = insets;
+  screen_state().safe_area.reset();
+  Poll();
+}
+
+std::optional<Screen::Insets> Screen::safeAreaInsets() { return screen_state().insets; }
 
 void Screen::Poll() {
   ScreenState& s = screen_state();

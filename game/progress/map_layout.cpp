@@ -42,6 +42,23 @@ bool ReadPlaces(const lumo::Json& j, std::array<MapLayout::LocationPlaces, kLoca
   return true;
 }
 
+// Seven lists of dot centres, or nothing.
+std::optional<std::vector<std::vector<Vector2>>> ReadSegments(const lumo::Json& j) {
+  if (!j.is_array() || j.size() != kLocationCount - 1) return std::nullopt;
+  std::vector<std::vector<Vector2>> out;
+  for (const lumo::Json& segment : j) {
+    if (!segment.is_array()) return std::nullopt;
+    std::vector<Vector2> dots;
+    for (const lumo::Json& dot : segment) {
+      auto p = ReadPoint(dot);
+      if (!p) return std::nullopt;
+      dots.push_back(*p);
+    }
+    out.push_back(std::move(dots));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<MapLayout> MapLayout::Parse(std::string_view text) {
@@ -52,17 +69,17 @@ std::optional<MapLayout> MapLayout::Parse(std::string_view text) {
   if (!j.contains("icons") || !ReadPlaces(j["icons"], layout.locations, &LocationPlaces::icon)) return std::nullopt;
   if (!j.contains("markers") || !ReadPlaces(j["markers"], layout.locations, &LocationPlaces::marker))
     return std::nullopt;
-  if (!j.contains("segments") || !j["segments"].is_array() || j["segments"].size() != kLocationCount - 1)
-    return std::nullopt;
-  for (const lumo::Json& segment : j["segments"]) {
-    if (!segment.is_array()) return std::nullopt;
-    std::vector<Vector2> dots;
-    for (const lumo::Json& dot : segment) {
-      auto p = ReadPoint(dot);
-      if (!p) return std::nullopt;
-      dots.push_back(*p);
-    }
-    layout.segments.push_back(std::move(dots));
+  if (!j.contains("segments")) return std::nullopt;
+  auto segments = ReadSegments(j["segments"]);
+  if (!segments) return std::nullopt;
+  layout.segments = std::move(*segments);
+  for (auto [name, field] : {std::pair{"segments43", &layout.segments43}, std::pair{"segments1610", &layout.segments1610}}) {
+    if (!j.contains(name)) continue;
+    auto variant = ReadSegments(j[name]);
+    if (variant)
+      *field = std::move(*variant);
+    else
+      layout.damagedVariants.emplace_back(name);
   }
   // The single places are optional: the defaults of the struct stand in for a missing one.
   std::pair<const char*, Vector2*> singles[] = {
@@ -109,6 +126,13 @@ MapLayout MapLayout::Load() {
   if (!layout) {
     lumo::Log::Error("Map layout \"Data/MapLayout\" is damaged: the map uses a plain grid");
     return Fallback();
+  }
+  // A damaged variant costs only that variant: its screens get the 16:9 path. Said once per run.
+  static bool told = false;
+  if (!layout->damagedVariants.empty() && !told) {
+    told = true;
+    for (const std::string& name : layout->damagedVariants)
+      lumo::Log::Warning("Map layout \"Data/MapLayout\": \"" + name + "\" is damaged: those screens use the 16:9 path");
   }
   return *layout;
 }

@@ -18,15 +18,14 @@ void BuildSampleScene() {
 
   int index = DataManager::LevelTemp();
   lumo::GameObject* canvas = kelo::MakeCanvas("Canvas");
-  // The whole screen is the back control: a child taps anywhere to return.
-  lumo::Image* background = kelo::FullImage("TapArea", canvas, "Pictures/Menu/Background");
-  background->gameObject()->AddComponent<lumo::Button>()->onClick.AddListener([target] {
-    if (target) target->Back();
-  });
+  kelo::Backdrop("Backdrop", canvas, kMenuSky);
+  lumo::Image* ground = kelo::Backdrop("BackdropMeadow", canvas, kMenuMeadow);
+  ground->rectTransform()->SetAnchorMax({1, 0.3f});
   lumo::GameObject* stage = kelo::MakeStage(canvas);
+  kelo::StageBackground("Background", stage, "Pictures/Menu/Background");
   // A festive card in the middle carries the location's picture in its map frame and its name, so the
   // child sees at once where the map has brought them. None of it takes presses: a tap falls through.
-  kelo::Picture("Card", stage, {960, 560}, {1080, 680}, "Pictures/Map/RestartPanel");
+  kelo::Picture("Card", stage, {960, 560}, {1080, 672}, "Pictures/Map/RestartPanel");
   if (IsLocationIndex(index)) {
     kelo::Picture("LocationFrame", stage, {960, 545}, {390, 390}, "Pictures/Map/Frame");
     kelo::Picture("LocationIcon", stage, {960, 545}, {334, 334},
@@ -38,8 +37,17 @@ void BuildSampleScene() {
   name->resizeTextForBestFit = true;
   name->resizeTextMinSize = 48;
   name->resizeTextMaxSize = 88;
-  // Bottom left, clear of the sun in the sky; big enough for a small finger.
-  lumo::Button* back = kelo::PictureButton("BackButton", stage, {150, 940}, {180, 180}, "Pictures/UI/BackButton");
+  // The whole safe area is the back control: a child taps anywhere to return. Nothing on the card takes
+  // presses, so a tap falls through to it.
+  lumo::GameObject* safe = kelo::MakeSafeArea(canvas);
+  lumo::Image* tap = kelo::FullImage("TapArea", safe, "");
+  tap->color = {1, 1, 1, 0};
+  tap->gameObject()->AddComponent<lumo::Button>()->onClick.AddListener([target] {
+    if (target) target->Back();
+  });
+  // Bottom left, clear of the sun in the sky and of a notch; big enough for a small finger.
+  lumo::Button* back = kelo::PictureButton("BackButton", safe, {0, 0}, {180, 180}, "Pictures/UI/BackButton");
+  kelo::Pin(back->gameObject(), {0, 1}, {150, -140});
   back->gameObject()->AddComponent<kelo::ButtonClickSound>();
   back->onClick.AddListener([target] {
     if (target) target->Back();

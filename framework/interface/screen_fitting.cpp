@@ -64,9 +64,10 @@ Camera* GetScreen::FindCamera() {
   CameraCache& c = Cache();
   lumo::Engine* engine = lumo::Engine::Current();
   const long long frame = lumo::Time::frameCount();
+  // Only a found camera is kept: one made later in the same frame (a scene being built) must be seen.
   if (c.engine == engine && c.frame == frame && c.change == Screen::changeCount()) {
     Camera* cam = c.camera.get();
-    if (!cam || (cam->enabled() && cam->gameObject()->activeInHierarchy())) return cam;
+    if (cam && cam->enabled() && cam->gameObject()->activeInHierarchy()) return cam;
   }
   Camera* cam = engine ? SearchCamera() : nullptr;
   c = {lumo::Ref<Camera>(cam), frame, Screen::changeCount(), engine};

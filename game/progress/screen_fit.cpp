@@ -115,6 +115,17 @@ void ScreenFit::OnDisable() {
   listener_ = 0;
 }
 
+lumo::Camera* MakeGameCamera(lumo::Color clear) {
+  lumo::GameObject* go = lumo::GameObject::Create("Main Camera");
+  go->SetTag("MainCamera");
+  go->transform()->SetPosition({0, 0, -10});
+  auto* cam = go->AddComponent<lumo::Camera>();
+  cam->orthographicSize = ScreenFit::kDesignSize;
+  cam->backgroundColor = clear;
+  go->AddComponent<ScreenFit>();
+  return cam;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // FadeScreenByFilled
 // ---------------------------------------------------------------------------------------------------------

@@ -68,6 +68,10 @@ class ScreenFit final : public lumo::Behaviour {
   int listener_ = 0;
 };
 
+// The camera of a game scene: "Main Camera", tagged main, at (0, 0, -10), clearing to `clear` (the art's
+// edge colour, for the band beyond the painted bleed), with the game's fit.
+lumo::Camera* MakeGameCamera(lumo::Color clear);
+
 // ---------------------------------------------------------------------------------------------------------
 // 3. FadeScreenByFilled
 // ---------------------------------------------------------------------------------------------------------

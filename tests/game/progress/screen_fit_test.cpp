@@ -83,10 +83,8 @@ TEST(ScreenFitSizeTest, TheGamesListAndTheNarrowRule) {
 
 TEST_F(ScreenFitTest, RefitsFromTheDesignSizeAtEveryChange) {
   MakeEngine();
-  lumo::GameObject* go = lumo::GameObject::Create("Main Camera");
-  go->SetTag("MainCamera");
-  auto* cam = go->AddComponent<lumo::Camera>();
-  go->AddComponent<ScreenFit>();
+  lumo::Camera* cam = MakeGameCamera(lumo::Color::white());
+  EXPECT_EQ(kelo::GetScreen::FindCamera(), cam);
   EXPECT_FLOAT_EQ(cam->orthographicSize, 5.4f);
   for (int round = 0; round < 3; ++round) {
     Screen::SetSize(1280, 960);

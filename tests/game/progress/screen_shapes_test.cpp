@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,29 @@ TEST_F(ScreenShapes, OneWindowResizedThroughEveryShapeStaysComposed) {
     EXPECT_EQ(fit["size"], sizes[k]);
     ExpectComposed(fit, "resized to " + sizes[k].dump());
   }
+}
+
+// The audit is no formality: with the painted pictures gone (every picture the missing-picture checker)
+// the menu reads as stretched and its edges as bare.
+TEST_F(ScreenShapes, TheAuditSeesAPictureOffItsAspectAndABareEdge) {
+  fs::create_directories(dir_ / "no-pictures");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("LUMO_GENERATED_ASSETS=" + (dir_ / "no-pictures").string());
+  lumo_test::Process child;
+  ASSERT_TRUE(child.Start(LUMO_EXECUTABLE, lumo_test::DriveArgs(dir_ / "data"), dir_ / "stderr.txt", env));
+  child.Write(lumo_test::DriverInput({WaitScene("MainMenu"), Wait(1), kFit}));
+  child.CloseInput();
+  std::string out = child.ReadAll();
+  EXPECT_EQ(child.Wait(), 0);
+  std::vector<Json> answers;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (auto j = lumo::ParseJson(line)) answers.push_back(*j);
+  ASSERT_EQ(answers.size(), 4u) << out;
+  const Json& fit = answers[2];
+  EXPECT_NE(fit["stretched"], Json::array()) << fit;
+  EXPECT_EQ(fit["uncovered"], true) << fit;
 }
 
 TEST_F(ScreenShapes, BadSafeAreasAreRefused) {

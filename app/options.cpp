@@ -41,6 +41,23 @@ std::optional<int> Refuse(const char* flag, const char* expected, const std::str
 
 }  // namespace
 
+bool ParseSafeArea(const std::string& text, int width, int height, std::array<float, 4>& insets) {
+  std::array<float, 4> parsed{};
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::size_t end = i < 3 ? text.find(',', at) : text.size();
+    if (end == std::string::npos) return false;
+    auto v = lumo::ParseNumber(std::string_view(text).substr(at, end - at));
+    if (!v || !std::isfinite(*v) || *v < 0 || *v > 16384) return false;
+    parsed[i] = static_cast<float>(*v);
+    at = end + 1;
+  }
+  if (parsed[0] + parsed[2] >= static_cast<float>(width) || parsed[1] + parsed[3] >= static_cast<float>(height))
+    return false;
+  insets = parsed;
+  return true;
+}
+
 ParsedOptions ParseOptions(int argc, char** argv) {
   ParsedOptions parsed;
   Options& o = parsed.options;
@@ -62,6 +79,9 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   cli.add_option("--log-file", o.log_file, "Also append the log to FILE")->type_name("FILE");
   cli.add_flag("--autoplay", o.autoplay, "Let the bot play the game through");
   cli.add_option("--audio-out", o.audio_out, "Write the mixed sound to FILE")->type_name("FILE");
+  std::string safe_area;
+  cli.add_option("--safe-area", safe_area, "Safe-area insets L,T,R,B in pixels from the left, top, right and bottom")
+      ->type_name("L,T,R,B");
   cli.add_option("--scene", o.scene, "Start directly in the scene NAME (e.g. TestCard)")->type_name("NAME");
   frames_opt->excludes(seconds_opt);
   drive_opt->excludes(frames_opt)->excludes(seconds_opt);
@@ -102,6 +122,18 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   if (o.width == 0) {
     o.width = o.headless ? 1920 : 1280;
     o.height = o.headless ? 1080 : 720;
+  }
+  if (!safe_area.empty()) {
+    std::array<float, 4> insets{};
+    if (!ParseSafeArea(safe_area, o.width, o.height, insets)) {
+      std::fprintf(stderr,
+                   "--safe-area: expected L,T,R,B (pixels from the left, top, right and bottom edges, none "
+                   "negative, leaving part of the %dx%d screen), got \"%s\"\n",
+                   o.width, o.height, safe_area.c_str());
+      parsed.exit_code = 2;
+      return parsed;
+    }
+    o.safe_area = insets;
   }
   return parsed;
 }

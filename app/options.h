@@ -1,6 +1,7 @@
 // The lumo program's command line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct Options {
   bool autoplay = false;
   std::string audio_out;             // write the mixed sound to this file (audio kind)
   std::string scene;                 // start in this scene instead of the boot scene's hand-over
+  std::optional<std::array<float, 4>> safe_area;  // insets from the left, top, right and bottom edges (pixels)
 };
 
 // Result of parsing: the options, or an exit code (0 for --help) to leave with at once.
@@ -35,6 +37,10 @@ struct ParsedOptions {
 
 // Parses argv with CLI11; prints help and errors itself.
 ParsedOptions ParseOptions(int argc, char** argv);
+
+// Parses "L,T,R,B" (insets in pixels, none negative) for a screen of width x height; false when malformed,
+// negative or leaving no area.
+bool ParseSafeArea(const std::string& text, int width, int height, std::array<float, 4>& insets);
 
 // Parses "WxH" (positive integers); false for anything else.
 bool ParseSize(const std::string& text, int& width, int& height);

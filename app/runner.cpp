@@ -16,6 +16,7 @@
 #include <cerrno>
 
 #include "app/driver.h"
+#include "app/fit_probe.h"
 #include "app/window_backend.h"
 #include "app/world_probes.h"
 #include "framework/audio/audio_runtime.h"
@@ -75,6 +76,8 @@ Runner::~Runner() {
   lumo::DriverProbes::RemoveCommand("screenshot");
   lumo::DriverProbes::RemoveCommand("window");
   lumo::DriverProbes::RemoveCommand("layout");
+  lumo::DriverProbes::RemoveCommand("fit");
+  lumo::DriverProbes::RemoveCommand("safe_area");
   // The drawing goes before the engine it hooks into.
   backend_.reset();
   render_.reset();
@@ -131,6 +134,7 @@ bool Runner::Start() {
   engine_options.seed = seed;
   engine_ = std::make_unique<lumo::Engine>(engine_options);
   if (!OpenDrawing()) return false;
+  ApplySafeAreaInsets(options_.safe_area);  // a phone's notch, acted out
   engine_->AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   lumo::InstallTweens(*engine_);
   RegisterDriverSeams();
@@ -186,8 +190,10 @@ bool Runner::OpenDrawing() {
 
 void Runner::RegisterDriverSeams() {
   lumo::DriverProbes::SetCommand("screenshot", [this](const lumo::Json& request) { return Screenshot(request); });
-  lumo::DriverProbes::SetCommand("window", [this](const lumo::Json&) { return WindowState(); });
+  lumo::DriverProbes::SetCommand("window", [this](const lumo::Json& request) { return Window(request); });
   lumo::DriverProbes::SetCommand("layout", [this](const lumo::Json&) { return UiLayout(); });
+  lumo::DriverProbes::SetCommand("fit", [](const lumo::Json&) { return FitState(); });
+  lumo::DriverProbes::SetCommand("safe_area", [](const lumo::Json& request) { return SafeAreaCommand(request); });
   // UI rectangles first: an object under a canvas is placed by its rectangle, whatever else it has.
   lumo::DriverProbes::AddScreenRectProbe(UiScreenRect);
   lumo::DriverProbes::AddScreenRectProbe(WorldScreenRect);
@@ -224,6 +230,25 @@ lumo::Json Runner::UiLayout() {
   return {{"rects", rects}};
 }
 
+lumo::Json Runner::Window(const lumo::Json& request) {
+  if (request.contains("fullscreen")) {
+    if (!request["fullscreen"].is_boolean()) throw std::runtime_error("\"fullscreen\" must be true or false");
+    headless_fullscreen_ = request["fullscreen"].get<bool>();
+    if (window_) window_->SetMode(headless_fullscreen_ ? WindowMode::Fullscreen : WindowMode::Windowed);
+  }
+  if (request.contains("size")) {
+    const lumo::Json& size = request["size"];
+    if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() || !size[1].is_number_integer() ||
+        size[0].get<long long>() <= 0 || size[1].get<long long>() <= 0 || size[0].get<long long>() > 16384 ||
+        size[1].get<long long>() > 16384)
+      throw std::runtime_error("\"size\" is [W, H]: whole pixels, 1 to 16384");
+    // The window (or the off-screen surface) takes the new size; everything fitted to it follows.
+    lumo::Screen::SetSize(size[0].get<int>(), size[1].get<int>());
+  }
+  lumo::Screen::Poll();
+  return WindowState();
+}
+
 lumo::Json Runner::WindowState() {
   int x = 0, y = 0, width = lumo::Screen::width(), height = lumo::Screen::height();
   if (window_) window_->Placement(x, y, width, height);
@@ -232,7 +257,8 @@ lumo::Json Runner::WindowState() {
           {"y", y},
           {"width", width},
           {"height", height},
-          {"fullscreen", window_ && window_->mode() == WindowMode::Fullscreen}};
+          {"fullscreen", window_ ? window_->mode() == WindowMode::Fullscreen : headless_fullscreen_},
+          {"safe_area", SafeAreaJson()}};
 }
 
 void Runner::StepFrame() {

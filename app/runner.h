@@ -80,6 +80,9 @@ class Runner {
   lumo::Json UiLayout();
   // The driver's "window": {"headless", "x", "y", "width", "height", "fullscreen"} (desktop pixels).
   lumo::Json WindowState();
+  // The "window" command: with "size" [W, H] and/or "fullscreen" it changes the output (headless too:
+  // the off-screen surface takes the size; headless full screen only records the wish), then answers.
+  lumo::Json Window(const lumo::Json& request);
 
   const Options& options() const { return options_; }
   lumo::Engine& engine() { return *engine_; }
@@ -95,6 +98,7 @@ class Runner {
   std::unique_ptr<FrameBackend> backend_;
   WindowBackend* window_ = nullptr;  // backend_ when it is the window's
   bool quit_done_ = false;
+  bool headless_fullscreen_ = false;
   std::FILE* answers_ = nullptr;  // the real standard output, in driver mode
   std::string input_;             // standard input read past the last line handed out
   bool input_ended_ = false;

@@ -292,8 +292,27 @@ class Screen {
   static void SetSize(int width, int height);
   // The part of the screen free of notches and rounded corners.
   static Rect safeArea();
-  // Sets the safe area; nothing (std::nullopt) means "the whole screen" again.
+  // Sets the safe area; nothing (std::nullopt) means "the whole screen" again. An area reaching past the
+  // screen is clipped to it when read; one that leaves nothing of the screen reads as the whole screen.
   static void SetSafeArea(std::optional<Rect> area);
+  // Insets in pixels from the left, top, right and bottom edges: a notch or rounded corners stay where
+  // they are when the screen changes size. Replaces a set area; nothing means the whole screen again.
+  struct Insets {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+  };
+  static void SetSafeAreaInsets(std::optional<Insets> insets);
+  static std::optional<Insets> safeAreaInsets();
+  // Changes of size or safe area. Poll() compares the screen with what it last reported and, on a
+  // difference, bumps changeCount() and calls the listeners by `order`, then registration. The setters poll; a
+  // render system polls at the start of every frame, so a window resize reaches the listeners before
+  // Update. Cheap per-frame checks compare changeCount() with the value they last saw.
+  static void Poll();
+  static std::uint64_t changeCount();
+  static int AddChangeListener(std::function<void()> listener, int order = 0);
+  static void RemoveChangeListener(int id);
   // The orientation: the one set, else landscape-left when wider than high, portrait otherwise.
   static ScreenOrientation orientation();
   static void SetOrientation(ScreenOrientation orientation);
@@ -501,7 +520,9 @@ class RenderSystem {
   Engine& engine_;
   std::unique_ptr<Renderer> owned_;
   Renderer* renderer_ = nullptr;
+  void PollScreenEachFrame();
   int hook_ = 0;
+  int poll_hook_ = 0;
   // Cleared when the system goes: the hook cannot always be removed then (see the destructor).
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   RenderSchedule schedule_ = RenderSchedule::EveryFrame;

@@ -1,5 +1,7 @@
 #include "framework/interface/ui_kit.h"
 
+#include "framework/interface/screen_fitting.h"
+
 namespace kelo {
 
 lumo::GameObject* MakeCanvas(const std::string& name) {
@@ -17,6 +19,37 @@ lumo::GameObject* MakeStage(lumo::ParentRef canvas) {
   lumo::GameObject* go = lumo::GameObject::CreateUI("Stage", canvas);
   go->rectTransform()->SetSizeDelta({kReferenceWidth, kReferenceHeight});
   return go;
+}
+
+lumo::Image* Backdrop(const std::string& name, lumo::ParentRef canvas, lumo::Color color) {
+  lumo::Image* img = FullImage(name, canvas, "");
+  img->color = color;
+  img->raycastTarget = false;
+  return img;
+}
+
+lumo::Image* StageBackground(const std::string& name, lumo::ParentRef stage, std::string_view picture) {
+  lumo::Image* img = Picture(name, stage, {kReferenceWidth / 2, kReferenceHeight / 2}, {kBleedWidth, kBleedHeight},
+                             picture);
+  // Drawn at its own shape: a picture of another aspect is fitted inside rather than stretched.
+  img->preserveAspect = true;
+  return img;
+}
+
+lumo::GameObject* MakeSafeArea(lumo::ParentRef canvas) {
+  lumo::GameObject* go = lumo::GameObject::CreateUI("SafeArea", canvas);
+  lumo::StretchToParent(go->rectTransform());
+  go->AddComponent<SafeAreaContainer>();
+  return go;
+}
+
+void Pin(lumo::GameObject* object, lumo::Vector2 anchor, lumo::Vector2 offset) {
+  lumo::RectTransform* rt = object->rectTransform();
+  if (!rt) return;
+  const lumo::Vector2 a{anchor.x, 1 - anchor.y};
+  rt->SetAnchorMin(a);
+  rt->SetAnchorMax(a);
+  rt->SetAnchoredPosition({offset.x, -offset.y});
 }
 
 lumo::GameObject* Place(const std::string& name, lumo::ParentRef parent, lumo::Vector2 centre, lumo::Vector2 size) {

@@ -27,6 +27,10 @@ namespace kelo {
 
 inline constexpr float kReferenceWidth = 1920;
 inline constexpr float kReferenceHeight = 1080;
+// Backgrounds are painted larger than the stage, around it: 2560 x 1440 covers every shape from 4:3
+// (1920 x 1440) to 21:9 (2560 x 1080) at the stage's scale.
+inline constexpr float kBleedWidth = 2560;
+inline constexpr float kBleedHeight = 1440;
 
 // ---------------------------------------------------------------------------------------------------------
 // 2. Canvas and stage
@@ -36,6 +40,17 @@ inline constexpr float kReferenceHeight = 1080;
 lumo::GameObject* MakeCanvas(const std::string& name);
 // The reference-sized "Stage" in the middle of `canvas`; children are placed on it in reference pixels.
 lumo::GameObject* MakeStage(lumo::ParentRef canvas);
+// A plain colour over the whole canvas: the band in the art's edge colour that shapes beyond 4:3..21:9
+// show around the background. It lets presses through.
+lumo::Image* Backdrop(const std::string& name, lumo::ParentRef canvas, lumo::Color color);
+// A background picture (kBleedWidth x kBleedHeight) centred on the stage at the stage's scale: never
+// stretched, whatever the screen. It lets presses through.
+lumo::Image* StageBackground(const std::string& name, lumo::ParentRef stage, std::string_view picture);
+// "SafeArea": an object over the screen's safe area on `canvas` (a root canvas), for the edge controls.
+lumo::GameObject* MakeSafeArea(lumo::ParentRef canvas);
+// Pins a placed object to a point of its parent: `anchor` as fractions from the parent's top-left corner
+// ((1, 0) is the top-right corner), `offset` in reference pixels from there to the object's centre, y down.
+void Pin(lumo::GameObject* object, lumo::Vector2 anchor, lumo::Vector2 offset);
 
 // ---------------------------------------------------------------------------------------------------------
 // 3. Pieces

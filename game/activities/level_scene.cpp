@@ -1,5 +1,6 @@
 #include "game/activities/level_scene.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "framework/audio/button_click_sound.h"
@@ -165,6 +166,25 @@ class LevelKeys final : public lumo::Behaviour {
   }
 };
 
+// The room's picture covers the whole canvas at any screen shape, keeping its own proportions: on a wider
+// or taller screen than the picture it grows until no edge shows, and what is cut is only calm wall or floor.
+class CoverCanvas final : public lumo::Behaviour {
+ public:
+  std::string_view TypeName() const override { return "CoverCanvas"; }
+  lumo::Vector2 pictureSize{2400, 1080};
+  void LateUpdate() override {
+    lumo::RectTransform* rect = gameObject()->rectTransform();
+    lumo::Transform* parent = rect ? rect->parent() : nullptr;  // the canvas
+    lumo::RectTransform* area = parent && parent->isRect() ? static_cast<lumo::RectTransform*>(parent) : nullptr;
+    if (!area) return;
+    const lumo::Rect room = area->rect();
+    if (!(room.width > 0 && room.height > 0)) return;  // a minimised window: keep the last fit
+    const float scale = std::max({1.0f, room.width / pictureSize.x, room.height / pictureSize.y});
+    const lumo::Vector2 size{pictureSize.x * scale, pictureSize.y * scale};
+    if (rect->sizeDelta().x != size.x || rect->sizeDelta().y != size.y) rect->SetSizeDelta(size);
+  }
+};
+
 using lumo::Json;
 
 Json RectJson(const std::optional<std::array<double, 4>>& r) {
@@ -257,6 +277,7 @@ void BuildLevelScene() {
   bg_rect->SetAnchoredPosition({0, 0});
   auto* background = bg->AddComponent<lumo::Image>();
   background->raycastTarget = false;
+  bg->AddComponent<CoverCanvas>();
 
   // The front canvas: the home button, the banner place and the win table.
   lumo::GameObject* front = kelo::MakeCanvas("Interface");

@@ -49,8 +49,27 @@ std::optional<Scenes> ParseScene(std::string_view name) {
 // SceneLoader
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+std::function<void()>& SwitchCover() {
+  static std::function<void()> cover;
+  return cover;
+}
+}  // namespace
+
+void SceneLoader::SetSwitchCover(std::function<void()> cover) { SwitchCover() = std::move(cover); }
+
+SceneLoader::Transition SceneLoader::SwitchWithCover(const std::string& name, double fade_duration) {
+  Transition running = GetTransitionHandler();
+  Transition answer = kelo::SceneLoaderBase::SwitchToScene(name, fade_duration);
+  // A refused switch answers the running transition (or an inert one): a cover now would stay over a
+  // live scene, since no scene load follows to take it away.
+  const bool accepted = answer && answer != running && answer == GetTransitionHandler();
+  if (accepted && SwitchCover()) SwitchCover()();
+  return answer;
+}
+
 SceneLoader::Transition SceneLoader::SwitchToScene(Scenes target_scene, double fade_duration) {
-  return kelo::SceneLoaderBase::SwitchToScene(std::string(SceneName(target_scene)), fade_duration);
+  return SwitchWithCover(std::string(SceneName(target_scene)), fade_duration);
 }
 
 SceneLoader::Transition SceneLoader::SwitchToScene(Scenes target_scene, double fade_duration,
@@ -115,7 +134,7 @@ void SceneLoader::ResetSceneLoadedForTests() {
 
 void GoToSceneButton::OnPointerClick(lumo::PointerEventData&) {
   std::string name = safeTarget.empty() ? std::string(SceneName(target)) : safeTarget;
-  kelo::SceneLoaderBase::SwitchToScene(name, -1);
+  SceneLoader::SwitchWithCover(name, -1);
 }
 
 // Bound as this method on this object: the listener holds it once and drops it when the object goes.

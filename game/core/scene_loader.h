@@ -28,8 +28,14 @@ class SceneLoader : public kelo::SceneLoaderBase {
   using kelo::SceneLoaderBase::SimulateTransition;
   using kelo::SceneLoaderBase::SwitchToScene;
 
-  // A default transition to the scene. The game's own screen-fill fade joins here with the location map.
+  // A default transition to the scene. Once the switch is accepted (the answer is a new transition, not
+  // the one already running) the game's switch cover starts; a refused switch leaves the screen alone.
   static Transition SwitchToScene(Scenes target_scene, double fade_duration = -1);
+  // The cover started after an accepted switch of the two calls above that take it (SwitchToScene by
+  // Scenes with a duration only, and GoToSceneButton). None: nothing is covered.
+  static void SetSwitchCover(std::function<void()> cover);
+  // Switches to `name` and starts the switch cover when the switch is accepted.
+  static Transition SwitchWithCover(const std::string& name, double fade_duration);
   // Forward with the scene's name.
   static Transition SwitchToScene(Scenes target_scene, double fade_duration, lumo::LoadSceneMode scene_load_mode);
   static Transition SwitchToScene(Scenes target_scene, kelo::TransitionMethod transition_type,

@@ -46,6 +46,25 @@ lumo::Result<void> ReadPlaces(const lumo::Json& j, std::array<MapLayout::Locatio
   return {};
 }
 
+// Seven lists of dot centres.
+lumo::Result<std::vector<std::vector<Vector2>>> ReadSegments(const lumo::Json& j) {
+  if (!j.is_array() || j.size() != kLocationCount - 1)
+    return lumo::Fail("not a list of " + std::to_string(kLocationCount - 1) + " lists");
+  std::vector<std::vector<Vector2>> out;
+  for (std::size_t n = 0; n < j.size(); ++n) {
+    const lumo::Json& segment = j[n];
+    if (!segment.is_array()) return lumo::Fail(Entry(n) + " is not a list");
+    std::vector<Vector2> dots;
+    for (std::size_t d = 0; d < segment.size(); ++d) {
+      auto p = ReadPoint(segment[d]);
+      if (!p) return p.failure().In(Entry(n) + ", dot " + std::to_string(d));
+      dots.push_back(*p);
+    }
+    out.push_back(std::move(dots));
+  }
+  return out;
+}
+
 }  // namespace
 
 lumo::Result<MapLayout> MapLayout::Parse(std::string_view text) {
@@ -58,18 +77,18 @@ lumo::Result<MapLayout> MapLayout::Parse(std::string_view text) {
     if (!j.contains(name)) return lumo::Fail(Key(name) + " is missing");
     if (auto read = ReadPlaces(j[name], layout.locations, place); !read) return read.failure().In(Key(name));
   }
-  if (!j.contains("segments") || !j["segments"].is_array() || j["segments"].size() != kLocationCount - 1)
-    return lumo::Fail(Key("segments") + " is not a list of " + std::to_string(kLocationCount - 1) + " lists");
-  for (std::size_t n = 0; n < j["segments"].size(); ++n) {
-    const lumo::Json& segment = j["segments"][n];
-    if (!segment.is_array()) return lumo::Fail(Key("segments") + ": " + Entry(n) + " is not a list");
-    std::vector<Vector2> dots;
-    for (std::size_t d = 0; d < segment.size(); ++d) {
-      auto p = ReadPoint(segment[d]);
-      if (!p) return p.failure().In(Key("segments") + ": " + Entry(n) + ", dot " + std::to_string(d));
-      dots.push_back(*p);
-    }
-    layout.segments.push_back(std::move(dots));
+  if (!j.contains("segments")) return lumo::Fail(Key("segments") + " is missing");
+  auto segments = ReadSegments(j["segments"]);
+  if (!segments) return segments.failure().In(Key("segments"));
+  layout.segments = std::move(*segments);
+  // The other screen shapes' paths are optional; a damaged one falls back to the 16:9 dots (logged once).
+  for (auto [name, field] : {std::pair{"segments43", &layout.segments43}, std::pair{"segments1610", &layout.segments1610}}) {
+    if (!j.contains(name)) continue;
+    auto variant = ReadSegments(j[name]);
+    if (variant)
+      *field = std::move(*variant);
+    else
+      layout.damagedVariants.emplace_back(name);
   }
   // The single places are optional: the defaults of the struct stand in for a missing one.
   std::pair<const char*, Vector2*> singles[] = {
@@ -116,6 +135,13 @@ MapLayout MapLayout::Load() {
   if (!layout) {
     lumo::Log::Error("Map layout \"Data/MapLayout\" is damaged (" + layout.error() + "): the map uses a plain grid");
     return Fallback();
+  }
+  // A damaged variant costs only that variant: its screens get the 16:9 path. Said once per run.
+  static bool told = false;
+  if (!layout->damagedVariants.empty() && !told) {
+    told = true;
+    for (const std::string& name : layout->damagedVariants)
+      lumo::Log::Warning("Map layout \"Data/MapLayout\": \"" + name + "\" is damaged: those screens use the 16:9 path");
   }
   return *layout;
 }

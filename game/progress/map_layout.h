@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct MapLayout {
 
   std::array<LocationPlaces, kLocationCount> locations{};  // map order
   std::vector<std::vector<lumo::Vector2>> segments;         // seven lists of dot centres
+  // The path drawn on 4:3 and 16:10 screens; empty: the 16:9 dots. A damaged variant is left empty and
+  // named in damagedVariants.
+  std::vector<std::vector<lumo::Vector2>> segments43;
+  std::vector<std::vector<lumo::Vector2>> segments1610;
+  std::vector<std::string> damagedVariants;
   lumo::Vector2 tickOffset{78, 78};
   lumo::Vector2 restartButton{1750, 170};
   lumo::Vector2 restartPanel{960, 540};

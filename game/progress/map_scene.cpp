@@ -12,6 +12,7 @@
 #include "game/progress/map_layout.h"
 #include "game/progress/palette.h"
 #include "game/progress/progress_scenes.h"
+#include "game/progress/screen_fit.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -45,20 +46,37 @@ std::shared_ptr<const lumo::AnimatorController> NextPulse() {
   return controller;
 }
 
-// The dotted path: list k under "DotsList<k>", its dots hidden until ListDots shows them.
-void BuildPath(GameMenuController* map, GameObject* stage, const MapLayout& layout) {
-  GameObject* line = kelo::Layer("lineDots", stage);
+// One variant of the dotted path: list k under "DotsList<k>", its dots hidden until ListDots shows them.
+GameObject* BuildPathVariant(const std::string& name, GameObject* stage,
+                             const std::vector<std::vector<Vector2>>& segments) {
+  GameObject* line = kelo::Layer(name, stage);
   auto* dots = line->AddComponent<ListDots>();
-  map->lineDots = line;
-  for (int k = 1; k <= ListDots::kListCount && k <= static_cast<int>(layout.segments.size()); ++k) {
+  for (int k = 1; k <= ListDots::kListCount && k <= static_cast<int>(segments.size()); ++k) {
     GameObject* list = kelo::Layer("DotsList" + std::to_string(k), line);
     int n = 0;
-    for (Vector2 centre : layout.segments[k - 1]) {
+    for (Vector2 centre : segments[k - 1]) {
       Image* dot = kelo::Picture("Dot" + std::to_string(++n), list, centre, kDotSize, "Pictures/Map/Dot");
       dot->gameObject()->SetActive(false);
       dots->List(k)->push_back(dot->gameObject());
     }
   }
+  return line;
+}
+
+// The path for 4:3, 16:9 and 16:10 screens; ConfigureObjects on the controller's object shows the one for
+// the screen, 16:9 until it has looked.
+void BuildPath(GameMenuController* map, GameObject* stage, const MapLayout& layout) {
+  auto* configure = map->gameObject()->AddComponent<ConfigureObjects>();
+  GameObject* dots43 = BuildPathVariant("lineDots43", stage, layout.segments43.empty() ? layout.segments : layout.segments43);
+  GameObject* dots169 = BuildPathVariant("lineDots169", stage, layout.segments);
+  GameObject* dots1610 =
+      BuildPathVariant("lineDots1610", stage, layout.segments1610.empty() ? layout.segments : layout.segments1610);
+  dots43->SetActive(false);
+  dots1610->SetActive(false);
+  configure->lineDots43 = dots43;
+  configure->lineDots169 = dots169;
+  configure->lineDots1610 = dots1610;
+  map->lineDots = dots169;
 }
 
 // A location's icon: its closed picture, not pressable yet, with the press action, the click, the pulse
@@ -89,7 +107,7 @@ Image* BuildIcon(const lumo::Ref<GameMenuController>& target, GameObject* stage,
 // Restart: the menu (a dimmed screen that takes every press, with its two answers) lies under the button
 // that opens and closes it.
 void BuildRestart(GameMenuController* map, const lumo::Ref<GameMenuController>& target, GameObject* stage,
-                  const MapLayout& layout) {
+                  GameObject* safe, const MapLayout& layout) {
   GameObject* restart_menu = kelo::Layer("menuRestart", stage);
   Image* dim = kelo::FullImage("Dim", restart_menu, "");
   dim->rectTransform()->SetSizeDelta({2 * kelo::kReferenceWidth, 2 * kelo::kReferenceHeight});  // wide screens too
@@ -111,7 +129,10 @@ void BuildRestart(GameMenuController* map, const lumo::Ref<GameMenuController>& 
   map->menuRestart = restart_menu;
 
   lumo::Button* restart_button =
-      kelo::PictureButton("buttonRestart", stage, layout.restartButton, {200, 200}, "Pictures/Map/RestartButton");
+      kelo::PictureButton("buttonRestart", safe, {0, 0}, {200, 200}, "Pictures/Map/RestartButton");
+  // As far from the top-right corner of the safe area as its place is from the stage's.
+  kelo::Pin(restart_button->gameObject(), {1, 0},
+            {layout.restartButton.x - kelo::kReferenceWidth, layout.restartButton.y});
   restart_button->gameObject()->AddComponent<kelo::ButtonClickSound>();
   restart_button->onClick.AddListener([target] {
     if (target) target->ShowMenuForRestart();
@@ -121,10 +142,13 @@ void BuildRestart(GameMenuController* map, const lumo::Ref<GameMenuController>& 
 }
 
 // Developer panel (key M): raise the level, jump to the last scenes.
-void BuildDeveloperPanel(GameMenuController* map, const lumo::Ref<GameMenuController>& target, GameObject* stage,
+void BuildDeveloperPanel(GameMenuController* map, const lumo::Ref<GameMenuController>& target, GameObject* safe,
                          const MapLayout& layout) {
-  Image* panel = kelo::Picture("panelkaLevels", stage, layout.devPanel, {600, 400}, "Pictures/Map/DevPanel",
+  Image* panel = kelo::Picture("panelkaLevels", safe, {0, 0}, {600, 400}, "Pictures/Map/DevPanel",
                                kelo::Presses::Take);
+  // Its place relative to the middle of the stage, kept from the middle of the safe area.
+  kelo::Pin(panel->gameObject(), {0.5f, 0.5f},
+            {layout.devPanel.x - kelo::kReferenceWidth / 2, layout.devPanel.y - kelo::kReferenceHeight / 2});
   for (int i = 0; i < kLocationCount; ++i) {
     Vector2 centre{70.0f + 65.0f * static_cast<float>(i), 130.0f};
     GameObject* b = kelo::Place("Level" + std::to_string(i + 1), panel->gameObject(), centre, {56, 56});
@@ -168,11 +192,11 @@ void BuildGameMenuScene() {
   lumo::Ref<GameMenuController> target(map);
 
   GameObject* canvas = kelo::MakeCanvas("Canvas");
-  // The painted path must meet the icons on any screen shape: the picture lies on the stage at its own
-  // size, and a stretched copy beneath fills the margins of wider or taller screens.
-  kelo::FullImage("BackgroundFill", canvas, "Pictures/Map/Background")->raycastTarget = false;
+  // The painted path must meet the icons on any screen shape: the picture lies on the stage at the stage's
+  // scale, painted on past its sides; beyond the painting the meadow goes on as plain colour.
+  kelo::Backdrop("Backdrop", canvas, kMapMeadow);
   GameObject* stage = kelo::MakeStage(canvas);
-  kelo::FullImage("Background", stage, "Pictures/Map/Background")->raycastTarget = false;
+  kelo::StageBackground("Background", stage, "Pictures/Map/Background");
 
   // The dotted path lies under everything else.
   BuildPath(map, stage, layout);
@@ -192,8 +216,10 @@ void BuildGameMenuScene() {
     map->locations[i].marker = marker->gameObject();
   }
 
-  BuildRestart(map, target, stage, layout);
-  BuildDeveloperPanel(map, target, stage, layout);
+  // The edge controls keep clear of a notch: they sit on the safe area, at their places from its edges.
+  GameObject* safe = kelo::MakeSafeArea(canvas);
+  BuildRestart(map, target, stage, safe, layout);
+  BuildDeveloperPanel(map, target, safe, layout);
 }
 
 }  // namespace game

@@ -21,8 +21,21 @@ struct ScreenState {
   int width = 1920;
   int height = 1080;
   std::optional<Rect> safe_area;
+  std::optional<Screen::Insets> insets;
   std::optional<ScreenOrientation> orientation;
   int sleep_timeout = Screen::kSystemSetting;
+  // What Poll() last reported.
+  int seen_width = -1;
+  int seen_height = -1;
+  Rect seen_safe_area;
+  std::uint64_t change_count = 0;
+  struct Listener {
+    int id;
+    int order;
+    std::function<void()> fn;
+  };
+  std::vector<Listener> listeners;
+  int next_listener = 0;
 };
 
 ScreenState& screen_state() {
@@ -79,15 +92,78 @@ void Screen::SetSize(int width, int height) {
   s.width = std::max(1, width);
   s.height = std::max(1, height);
   if (RenderSystem* system = RenderSystem::Current()) system->renderer().Resize(s.width, s.height);
+  Poll();
 }
 
 Rect Screen::safeArea() {
   const ScreenState& s = screen_state();
-  if (s.safe_area) return *s.safe_area;
-  return Rect(0, 0, static_cast<float>(width()), static_cast<float>(height()));
+  const float w = static_cast<float>(width());
+  const float h = static_cast<float>(height());
+  const Rect whole(0, 0, w, h);
+  Rect a;
+  if (s.insets)
+    a = Rect(s.insets->left, s.insets->top, w - s.insets->left - s.insets->right, h - s.insets->top - s.insets->bottom);
+  else if (s.safe_area)
+    a = *s.safe_area;
+  else
+    return whole;
+  const float x0 = std::clamp(a.x, 0.0f, w), y0 = std::clamp(a.y, 0.0f, h);
+  const float x1 = std::clamp(a.x + a.width, 0.0f, w), y1 = std::clamp(a.y + a.height, 0.0f, h);
+  if (!(x1 > x0 && y1 > y0)) return whole;
+  return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-void Screen::SetSafeArea(std::optional<Rect> area) { screen_state().safe_area = area; }
+void Screen::SetSafeArea(std::optional<Rect> area) {
+  screen_state().safe_area = area;
+  screen_state().insets.reset();
+  Poll();
+}
+
+void Screen::SetSafeAreaInsets(std::optional<Insets> insets) {
+  screen_state().insets = insets;
+  screen_state().safe_area.reset();
+  Poll();
+}
+
+std::optional<Screen::Insets> Screen::safeAreaInsets() { return screen_state().insets; }
+
+void Screen::Poll() {
+  ScreenState& s = screen_state();
+  const int w = width(), h = height();
+  const Rect area = safeArea();
+  if (w == s.seen_width && h == s.seen_height && area.x == s.seen_safe_area.x && area.y == s.seen_safe_area.y &&
+      area.width == s.seen_safe_area.width && area.height == s.seen_safe_area.height)
+    return;
+  const bool first = s.seen_width < 0;
+  s.seen_width = w;
+  s.seen_height = h;
+  s.seen_safe_area = area;
+  if (first) return;  // the first look is the starting point, not a change
+  ++s.change_count;
+  auto snapshot = s.listeners;
+  for (auto& listener : snapshot) {
+    try {
+      listener.fn();
+    } catch (const std::exception& e) {
+      Log::Exception(std::string("Screen change listener failed: ") + e.what());
+    }
+  }
+}
+
+std::uint64_t Screen::changeCount() { return screen_state().change_count; }
+
+int Screen::AddChangeListener(std::function<void()> listener, int order) {
+  ScreenState& s = screen_state();
+  if (s.seen_width < 0) Poll();  // changes count from now on
+  auto at = std::upper_bound(s.listeners.begin(), s.listeners.end(), order,
+                             [](int o, const ScreenState::Listener& l) { return o < l.order; });
+  s.listeners.insert(at, {++s.next_listener, order, std::move(listener)});
+  return s.next_listener;
+}
+
+void Screen::RemoveChangeListener(int id) {
+  std::erase_if(screen_state().listeners, [id](const auto& e) { return e.id == id; });
+}
 
 ScreenOrientation Screen::orientation() {
   const ScreenState& s = screen_state();
@@ -257,6 +333,7 @@ RenderSystem::RenderSystem(Engine& engine, Renderer& renderer) : engine_(engine)
   hook_ = engine_.AddHook(FramePhase::Render, [this, alive = alive_] {
     if (*alive && schedule_ == RenderSchedule::EveryFrame) RenderFrame();
   });
+  PollScreenEachFrame();
   live_systems().push_back(this);
 }
 
@@ -265,6 +342,7 @@ RenderSystem::RenderSystem(Engine& engine, const RendererOptions& options)
   hook_ = engine_.AddHook(FramePhase::Render, [this, alive = alive_] {
     if (*alive && schedule_ == RenderSchedule::EveryFrame) RenderFrame();
   });
+  PollScreenEachFrame();
   live_systems().push_back(this);
 }
 
@@ -272,9 +350,19 @@ RenderSystem::~RenderSystem() {
   // The engine may already be gone when a test tears down in the other order. When it is not the newest
   // engine its hook stays, so the hook must find out by itself that this system is gone.
   *alive_ = false;
-  if (Engine::Current() == &engine_) engine_.RemoveHook(hook_);
+  if (Engine::Current() == &engine_) {
+    engine_.RemoveHook(hook_);
+    engine_.RemoveHook(poll_hook_);
+  }
   auto& systems = live_systems();
   systems.erase(std::remove(systems.begin(), systems.end(), this), systems.end());
+}
+
+// A window resize changes the output between frames; the screen's listeners hear of it before Update.
+void RenderSystem::PollScreenEachFrame() {
+  poll_hook_ = engine_.AddHook(FramePhase::Input, [alive = alive_] {
+    if (*alive) Screen::Poll();
+  }, -2000);
 }
 
 RenderSystem* RenderSystem::Current() {

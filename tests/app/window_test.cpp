@@ -218,6 +218,30 @@ TEST_F(WindowedProgram, ResizeReachesTheScreenAndF11TogglesFullScreen) {
   EXPECT_EQ(lumo.Finish(), 0) << lumo.Stderr();
 }
 
+// The desktop or the driver changes the window's size: the scene re-fits to the new shape before its next
+// frame's update.
+TEST_F(WindowedProgram, AResizedWindowRefitsTheScene) {
+  WindowedLumo lumo(display_->name(), dir_);
+  ASSERT_TRUE(lumo.running());
+  ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 5}})["ok"], true) << lumo.Stderr();
+  ASSERT_TRUE(x_->Resize("lumo", 960, 720));
+  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) { return s["screen_size"] == Json::array({960, 720}); }))
+      << lumo.Stderr();
+  Json fit = lumo.Ask({{"cmd", "fit"}});
+  EXPECT_EQ(fit["shape"], "4:3") << fit.dump();
+  ASSERT_TRUE(fit["camera"].is_object()) << fit.dump();
+  EXPECT_NEAR(fit["camera"]["view"][2].get<double>(), fit["camera"]["size"].get<double>() * 4 / 3, 1e-3);
+  EXPECT_EQ(fit["safe_area"], Json::array({0, 0, 960, 720}));
+
+  Json resized = lumo.Ask({{"cmd", "window"}, {"size", Json::array({1280, 800})}});
+  EXPECT_EQ(resized["ok"], true) << resized.dump();
+  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) { return s["screen_size"] == Json::array({1280, 800}); }))
+      << lumo.Stderr();
+  EXPECT_EQ(lumo.Ask({{"cmd", "fit"}})["shape"], "16:10");
+  EXPECT_EQ(lumo.Ask({{"cmd", "quit"}})["ok"], true);
+  EXPECT_EQ(lumo.Finish(), 0) << lumo.Stderr();
+}
+
 TEST_F(WindowedProgram, ClosingTheWindowQuitsAndWritesThePreferences) {
   WindowedLumo lumo(display_->name(), dir_);
   ASSERT_TRUE(lumo.running());

@@ -79,7 +79,7 @@ TEST_F(FirstScreens, WithFiveLocationsDoneTheMapShowsThemTicked) {
       {{"cmd", "map"}},
   };
   for (int k = 1; k <= 5; ++k)
-    requests.push_back({{"cmd", "find"}, {"path", "Canvas/Stage/lineDots/DotsList" + std::to_string(k) + "/Dot1"}});
+    requests.push_back({{"cmd", "find"}, {"path", "Canvas/Stage/lineDots169/DotsList" + std::to_string(k) + "/Dot1"}});
   std::vector<Json> answers = Drive(requests);
   ASSERT_EQ(answers[4]["ok"], true) << answers[4];
   const Json& map = answers[5];

@@ -96,6 +96,7 @@ std::string_view RuntimePlatformName(RuntimePlatform platform);
 
 // Device language by its numeric code: 0..39 in alphabetical order of the English names, then 40 Chinese
 // Simplified, 41 Chinese Traditional, 42 Unknown.
+// clang-format off: one row of names per line reads better than one name per line.
 enum class SystemLanguage {
   Afrikaans = 0, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech, Danish, Dutch,
   English = 10, Estonian, Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic,
@@ -103,6 +104,7 @@ enum class SystemLanguage {
   Russian = 30, SerboCroatian, Slovak, Slovenian, Spanish, Swedish, Thai, Turkish, Ukrainian, Vietnamese,
   ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42,
 };
+// clang-format on
 
 // "English", "SerboCroatian", "ChineseSimplified", "Unknown", ...
 std::string_view SystemLanguageName(SystemLanguage language);

@@ -26,6 +26,7 @@ namespace lumo {
 // ---------------------------------------------------------------------------------------------------------
 
 // Keys the program knows.
+// clang-format off: one row of names per line reads better than one name per line.
 enum class KeyCode {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -34,6 +35,7 @@ enum class KeyCode {
   UpArrow, DownArrow, LeftArrow, RightArrow,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 // "A", "Alpha0", "Escape", "F11", ...
 std::string_view KeyName(KeyCode key);

@@ -49,6 +49,7 @@ namespace lumo {
 
 // The shape of a move. `Unset` stands for the library's default ease (Settings::default_ease, out-quad
 // unless changed), chosen because a move that starts fast and settles softly suits most UI and toy motion.
+// clang-format off: one row of names per line reads better than one name per line.
 enum class Ease {
   Unset,
   Linear,
@@ -59,6 +60,7 @@ enum class Ease {
   InBounce, OutBounce, InOutBounce,
   InElastic, OutElastic, InOutElastic,
 };
+// clang-format on
 
 // The default ease of a tweener when none is set.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;

@@ -96,7 +96,8 @@ std::string_view RuntimePlatformName(RuntimePlatform platform);
 
 // Device language by its numeric code: 0..39 in alphabetical order of the English names, then 40 Chinese
 // Simplified, 41 Chinese Traditional, 42 Unknown.
-// clang-format off: one row of names per line reads better than one name per line.
+// One row of names per line reads better than one name per line.
+// clang-format off
 enum class SystemLanguage {
   Afrikaans = 0, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech, Danish, Dutch,
   English = 10, Estonian, Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic,

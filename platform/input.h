@@ -26,7 +26,8 @@ namespace lumo {
 // ---------------------------------------------------------------------------------------------------------
 
 // Keys the program knows.
-// clang-format off: one row of names per line reads better than one name per line.
+// One row of names per line reads better than one name per line.
+// clang-format off
 enum class KeyCode {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,

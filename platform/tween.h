@@ -49,7 +49,8 @@ namespace lumo {
 
 // The shape of a move. `Unset` stands for the library's default ease (Settings::default_ease, out-quad
 // unless changed), chosen because a move that starts fast and settles softly suits most UI and toy motion.
-// clang-format off: one row of names per line reads better than one name per line.
+// One row of names per line reads better than one name per line.
+// clang-format off
 enum class Ease {
   Unset,
   Linear,

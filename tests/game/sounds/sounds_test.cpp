@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,19 +46,6 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-// The speakers' table: the first word of every line that is not a comment.
-std::set<std::string> Speakers() {
-  std::set<std::string> names;
-  std::istringstream lines(ReadAll(kVoice / "speakers.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string name;
-    if (words >> name && name[0] != '#') names.insert(name);
-  }
-  return names;
-}
-
 // Words of each sentence: a sentence ends at '.', '!', '?' or '…'; a word is a run without spaces that holds
 // a letter or digit (so "-" or "¡" alone is none). Non-ASCII bytes count as letters.
 std::vector<int> WordsPerSentence(const std::string& text) {
@@ -88,6 +76,46 @@ std::vector<int> WordsPerSentence(const std::string& text) {
   return counts;
 }
 
+// The speakers' table: name, espeak-ng variant, speed, pitch; comments skipped.
+struct SpeakerRow {
+  std::string variant;
+  int speed = 0, pitch = 0;
+};
+
+std::map<std::string, SpeakerRow> SpeakerRows() {
+  std::map<std::string, SpeakerRow> rows;
+  std::istringstream lines(ReadAll(kVoice / "speakers.txt"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name;
+    SpeakerRow row;
+    if (words >> name && name[0] != '#' && words >> row.variant >> row.speed >> row.pitch) rows[name] = row;
+  }
+  return rows;
+}
+
+// Every grown-up has a voice of their own, lower than Lumo's; the old ones speak slowly.
+TEST(SoundsTest, EachSpeakerHasAVoiceOfTheirOwn) {
+  const auto rows = SpeakerRows();
+  ASSERT_TRUE(rows.count("Lumo"));
+  std::set<std::string> variants;
+  for (const auto& [name, row] : rows) EXPECT_TRUE(variants.insert(row.variant).second) << name << " shares a voice";
+  struct Grown {
+    const char* name;
+    int slowest, fastest;
+  };
+  for (const Grown& g : {Grown{"Mama", 80, 450}, Grown{"Tato", 80, 450}, Grown{"Granny", 125, 135},
+                         Grown{"Keeper", 125, 135}}) {
+    SCOPED_TRACE(g.name);
+    ASSERT_TRUE(rows.count(g.name));
+    const SpeakerRow& row = rows.at(g.name);
+    EXPECT_LT(row.pitch, rows.at("Lumo").pitch);
+    EXPECT_GE(row.speed, g.slowest);
+    EXPECT_LE(row.speed, g.fastest);
+  }
+}
+
 TEST(SoundsTest, WordCountingSeesSentencesAndWords) {
   EXPECT_EQ(WordsPerSentence("Hi! I'm Lumo. Is this yours?"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(WordsPerSentence("¡Hola, cariño! Ohé , Lumo … et toi"), (std::vector<int>{2, 2, 2}));
@@ -95,8 +123,7 @@ TEST(SoundsTest, WordCountingSeesSentencesAndWords) {
 }
 
 TEST(SoundsTest, EveryPhraseInEveryLanguageWithAKnownSpeakerAndShortSentences) {
-  const std::set<std::string> speakers = Speakers();
-  for (const char* name : {"Lumo", "Mama", "Tato", "Granny", "Keeper"}) EXPECT_TRUE(speakers.count(name)) << name;
+  const auto speakers = SpeakerRows();
   for (const Phrase& phrase : kPhrases) {
     for (const char* language : kLanguages) {
       const fs::path file = kVoice / language / (std::string(phrase.id) + ".txt");

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/audio.h"
 
 namespace {
@@ -201,6 +203,34 @@ TEST(SoundsTest, EffectsAndLoopsHaveTheirLengthsAndLoopsJoinWithoutAClick) {
       EXPECT_LE(join, inside) << "channel " << ch;
     }
   }
+}
+
+// A description the synthesiser cannot play is refused with the line and the reason, and writes nothing.
+TEST(SoundsTest, TheSynthesiserRefusesBadDescriptionsByLine) {
+  struct Bad {
+    const char* text;
+    const char* says;
+  };
+  const Bad kBad[] = {
+      {"voice a noise\npart a: 0hz", "line 2: frequency out of range"},
+      {"voice a buzz tremolo=fast\npart a: C4", "line 1: bad number for tremolo"},
+      {"voice a buzz wobble=1 colour=2\npart a: C4", "line 1: unknown voice key \"colour\""},
+      {"voice a whistle\npart a: C4", "line 1: voice needs a name and a known instrument"},
+      {"loop\nvoice a hum\npart a: 440hz", "a loop needs `beats`"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("lumo-synth-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Bad& bad : kBad) {
+    SCOPED_TRACE(bad.text);
+    std::ofstream(dir / "in.notes") << bad.text << "\n";
+    fs::remove(dir / "out.wav");
+    const std::string cmd = std::string("'") + LUMO_SYNTH + "' '" + (dir / "in.notes").string() + "' '" +
+                            (dir / "out.wav").string() + "' 2>'" + (dir / "err.txt").string() + "' >/dev/null";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_NE(ReadAll(dir / "err.txt").find(bad.says), std::string::npos) << ReadAll(dir / "err.txt");
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+  }
+  fs::remove_all(dir);
 }
 #endif
 

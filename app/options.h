@@ -22,7 +22,9 @@ struct Options {
   bool drive = false;                // JSON-lines test driver on standard input/output
   bool fullscreen = false;
   std::string log_file;
-  bool autoplay = false;
+  bool autoplay = false;             // the bot plays the game through (app/autoplay.h)
+  bool drag = false;                 // toys start in drag mode (the driver's "difficulty")
+  std::string autoplay_report;       // the bot's JSON report goes here at the end
   std::string audio_out;             // write the mixed sound to this file (audio kind)
   std::string scene;                 // start in this scene instead of the boot scene's hand-over
 };
@@ -35,6 +37,9 @@ struct ParsedOptions {
 
 // Parses argv with CLI11; prints help and errors itself.
 ParsedOptions ParseOptions(int argc, char** argv);
+
+// Why a report cannot be written at `path` (a folder, a missing or read-only folder), or none.
+std::optional<std::string> ReportPathProblem(const std::string& path);
 
 // Parses "WxH" (positive integers); false for anything else.
 bool ParseSize(const std::string& text, int& width, int& height);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/window_backend.h"
 #include "app/world_probes.h"
@@ -142,8 +144,6 @@ bool Runner::Start() {
   lumo::Log::Info("Lumo " + lumo::Application::Version() + (options_.headless ? " headless" : "") + ", " +
                   std::to_string(options_.width) + "x" + std::to_string(options_.height) + " at " +
                   lumo::FormatNumber(options_.fps) + " fps, seed " + std::to_string(seed));
-  if (options_.autoplay) std::printf("autoplay: not available yet\n");
-  std::fflush(stdout);
 
   // --scene: the named scene replaces the boot scene right after it is built, before the game's own
   // start-up functions run (so the boot scene's hand-over to the first scene sees it is not in charge).
@@ -157,6 +157,15 @@ bool Runner::Start() {
     return false;
   }
   engine_->Boot();
+  // The same switch as the driver's "difficulty": the toys read it when they are switched on.
+  if (options_.drag) {
+    auto difficulty = lumo::DriverProbes::FindCommand("difficulty");
+    if (!difficulty) {
+      std::fprintf(stderr, "lumo: --drag: this build has no toys to drag\n");
+      return false;
+    }
+    difficulty(lumo::Json{{"cmd", "difficulty"}, {"mode", "drag"}});
+  }
   return true;
 }
 
@@ -236,9 +245,13 @@ lumo::Json Runner::WindowState() {
 }
 
 void Runner::StepFrame() {
+  const auto began = std::chrono::steady_clock::now();
   backend_->BeforeFrame();
   engine_->Step(FrameSeconds());
+  // The frame's own cost, before the window paces it to real time.
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   backend_->AfterFrame(FrameSeconds());
+  if (frame_observer_) frame_observer_(ms);
 }
 
 bool Runner::QuitWanted() const {
@@ -288,6 +301,10 @@ int Runner::Run() {
   if (options_.drive) {
     Driver driver(*this, answers_);
     return driver.Run();
+  }
+  if (options_.autoplay) {
+    Autoplay bot(*this);
+    return bot.Run();
   }
   if (options_.frames) {
     for (long long i = 0; i < *options_.frames && !QuitWanted(); ++i) StepFrame();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/options.h"
@@ -81,6 +82,9 @@ class Runner {
   // The driver's "window": {"headless", "x", "y", "width", "height", "fullscreen"} (desktop pixels).
   lumo::Json WindowState();
 
+  // Called after every frame with its wall-clock cost in milliseconds (the bot's frame figures); empty: none.
+  void SetFrameObserver(std::function<void(double)> observer) { frame_observer_ = std::move(observer); }
+
   const Options& options() const { return options_; }
   lumo::Engine& engine() { return *engine_; }
   double FrameSeconds() const { return 1.0 / options_.fps; }
@@ -95,6 +99,7 @@ class Runner {
   std::unique_ptr<FrameBackend> backend_;
   WindowBackend* window_ = nullptr;  // backend_ when it is the window's
   bool quit_done_ = false;
+  std::function<void(double)> frame_observer_;
   std::FILE* answers_ = nullptr;  // the real standard output, in driver mode
   std::string input_;             // standard input read past the last line handed out
   bool input_ended_ = false;

@@ -249,6 +249,7 @@ std::string Autoplay::StuckLine(const char* word) const {
 
 int Autoplay::Run() {
   g_started = Clock::now();
+  runner_.ShowFinger();
   runner_.SetFrameObserver([this](double ms) {
     ++frames_;
     if (scenes_.empty()) return;

@@ -244,6 +244,25 @@ lumo::Json Runner::WindowState() {
           {"fullscreen", window_ && window_->mode() == WindowMode::Fullscreen}};
 }
 
+void Runner::ShowFinger() {
+  if (!window_ || !render_) return;
+  render_->AddOverlay(
+      [](lumo::Renderer& r) {
+        const lumo::ScreenPoint at = lumo::Input::MousePosition();
+        const bool pressed = lumo::Input::GetMouseButton(0);
+        // Three discs of falling size, each faint: the overlap makes a soft edge. Drawn in rows of two pixels.
+        for (float radius : {34.0f, 26.0f, 18.0f}) {
+          const lumo::Color colour(1, 1, 1, pressed ? 0.28f : 0.14f);
+          for (float dy = -radius; dy < radius; dy += 2) {
+            const float mid = dy + 1;
+            const float half = std::sqrt(std::max(radius * radius - mid * mid, 0.0f));
+            r.FillRect({static_cast<float>(at.x) - half, static_cast<float>(at.y) + dy, 2 * half, 2}, colour);
+          }
+        }
+      },
+      1 << 20);
+}
+
 void Runner::StepFrame() {
   const auto began = std::chrono::steady_clock::now();
   backend_->BeforeFrame();

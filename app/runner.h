@@ -82,6 +82,9 @@ class Runner {
   // The driver's "window": {"headless", "x", "y", "width", "height", "fullscreen"} (desktop pixels).
   lumo::Json WindowState();
 
+  // In a window: draws a soft circle at the pointer above everything, so a watcher sees what the bot touches
+  // (stronger while pressed). Nothing headless.
+  void ShowFinger();
   // Called after every frame with its wall-clock cost in milliseconds (the bot's frame figures); empty: none.
   void SetFrameObserver(std::function<void(double)> observer) { frame_observer_ = std::move(observer); }
 

@@ -126,6 +126,20 @@ TEST_F(Autoplay, AGameThatCannotGoOnEndsStuckAndACapEndsAsALimit) {
   EXPECT_EQ(report["result"], "stuck");
   EXPECT_EQ(report["stuck"], (Json{{"scene", "TestCard"}, {"phase", "menu"}}));
 
+  // A cap names the phase it struck in.
+  const struct {
+    const char* seconds;
+    const char* line;
+  } moments[] = {{"1", "scene=MainMenu phase=menu game_s=1.00"},
+                 {"2", "scene=GameMenu phase=map game_s=2.00"},
+                 {"4", "scene=Sample phase=introduction game_s=4.00 location=Acquaintance"},
+                 {"12.5", "scene=Sample phase=album game_s=12.50 location=KidRoom toy=2"}};
+  for (const auto& m : moments) {
+    RunResult r = Play(std::string("at") + m.seconds, {"--seconds", m.seconds});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, std::string("autoplay: limit ") + m.line + "\n");
+  }
+
   // Capped during the first place's search: the same line with "limit", naming the place and the toy.
   RunResult limit = Play("limit", {"--seconds", "8.5"});
   EXPECT_EQ(limit.exit_code, 1);

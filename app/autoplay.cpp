@@ -331,10 +331,9 @@ void Autoplay::WriteReport(const char* result) {
   for (const Json& p : pages_) pages.push_back(p);
   Json errors = Json::array();
   for (const std::string& e : errors_) errors.push_back(e);
-  const Options& o = runner_.options();
   Json report = {{"result", result},
                  {"mode", drag_mode_ ? "drag" : "tap"},
-                 {"seed", o.seed ? *o.seed : 0},
+                 {"seed", runner_.seed()},
                  {"locations_done", locations_done_},
                  {"game_seconds", now_},
                  {"wall_seconds", std::chrono::duration<double>(Clock::now() - g_started).count()},

@@ -128,6 +128,7 @@ bool Runner::Start() {
 
   // Headless runs are reproducible by default; a desktop run gets a fresh seed unless one is given.
   std::uint64_t seed = options_.seed ? *options_.seed : options_.headless ? 0 : std::random_device{}();
+  seed_ = seed;
   lumo::EngineOptions engine_options;
   engine_options.frameRate = options_.fps;
   engine_options.seed = seed;

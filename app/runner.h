@@ -11,6 +11,7 @@
 // drawn frame, so what a screenshot shows is exactly the state after the last frame.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -89,6 +90,8 @@ class Runner {
   void SetFrameObserver(std::function<void(double)> observer) { frame_observer_ = std::move(observer); }
 
   const Options& options() const { return options_; }
+  // The seed every random draw started from (the given one, or the one picked for a windowed run).
+  std::uint64_t seed() const { return seed_; }
   lumo::Engine& engine() { return *engine_; }
   double FrameSeconds() const { return 1.0 / options_.fps; }
 
@@ -102,6 +105,7 @@ class Runner {
   std::unique_ptr<FrameBackend> backend_;
   WindowBackend* window_ = nullptr;  // backend_ when it is the window's
   bool quit_done_ = false;
+  std::uint64_t seed_ = 0;
   std::function<void(double)> frame_observer_;
   std::FILE* answers_ = nullptr;  // the real standard output, in driver mode
   std::string input_;             // standard input read past the last line handed out

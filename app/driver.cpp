@@ -178,16 +178,20 @@ int Driver::Run() {
 Json Driver::Handle(const std::string& line) {
   auto request = lumo::ParseJson(line);
   if (!request) return {{"ok", false}, {"error", "malformed JSON: " + request.error()}};
-  if (!request->is_object()) return {{"ok", false}, {"error", "a request is a JSON object"}};
+  return Answer(*request);
+}
+
+Json Driver::Answer(const Json& request) {
+  if (!request.is_object()) return {{"ok", false}, {"error", "a request is a JSON object"}};
   Json answer;
   try {
-    answer = Dispatch(*request);
+    answer = Dispatch(request);
     if (!answer.is_object()) answer = Json{{"result", answer}};
     if (!answer.contains("ok")) answer["ok"] = true;
   } catch (const std::exception& e) {
     answer = {{"ok", false}, {"error", e.what()}};
   }
-  if (request->contains("id")) answer["id"] = (*request)["id"];
+  if (request.contains("id")) answer["id"] = request["id"];
   return answer;
 }
 

@@ -26,6 +26,8 @@ class Driver {
 
   // The answer to one request line (also used by tests in-process).
   lumo::Json Handle(const std::string& line);
+  // The answer to one request already parsed: what the bot asks in process, through the same command table.
+  lumo::Json Answer(const lumo::Json& request);
 
  private:
   lumo::Json Dispatch(const lumo::Json& request);

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "platform/app.h"
 #include "platform/json.h"
@@ -58,6 +61,23 @@ bool ParseSafeArea(const std::string& text, int width, int height, std::array<fl
   return true;
 }
 
+std::optional<std::string> ReportPathProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(path);
+  if (target.filename().empty()) return "\"" + path + "\" names a folder, not a file";
+  if (fs::exists(target, ec)) {
+    if (!fs::is_regular_file(target, ec)) return "\"" + path + "\" is not a regular file";
+    if (::access(path.c_str(), W_OK) != 0) return "\"" + path + "\" cannot be written";
+  }
+  // The nearest folder that exists must take a new file (missing ones are made when the report is written).
+  fs::path folder = fs::absolute(target, ec).parent_path();
+  while (!folder.empty() && !fs::exists(folder, ec) && folder != folder.root_path()) folder = folder.parent_path();
+  if (!fs::is_directory(folder, ec)) return "\"" + folder.string() + "\" is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder \"" + folder.string() + "\" cannot be written";
+  return std::nullopt;
+}
+
 ParsedOptions ParseOptions(int argc, char** argv) {
   ParsedOptions parsed;
   Options& o = parsed.options;
@@ -77,7 +97,10 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   auto* drive_opt = cli.add_flag("--drive", o.drive, "Test driver: JSON lines on stdin, answers on stdout");
   cli.add_flag("--fullscreen", o.fullscreen, "Fill the screen");
   cli.add_option("--log-file", o.log_file, "Also append the log to FILE")->type_name("FILE");
-  cli.add_flag("--autoplay", o.autoplay, "Let the bot play the game through");
+  auto* autoplay_opt = cli.add_flag("--autoplay", o.autoplay, "Let the bot play the game through");
+  cli.add_flag("--drag", o.drag, "Start the toys in drag mode");
+  auto* report_opt = cli.add_option("--autoplay-report", o.autoplay_report, "Write the bot's JSON report to FILE")
+                         ->type_name("FILE");
   cli.add_option("--audio-out", o.audio_out, "Write the mixed sound to FILE")->type_name("FILE");
   std::string safe_area;
   cli.add_option("--safe-area", safe_area, "Safe-area insets L,T,R,B in pixels from the left, top, right and bottom")
@@ -85,6 +108,9 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   cli.add_option("--scene", o.scene, "Start directly in the scene NAME (e.g. TestCard)")->type_name("NAME");
   frames_opt->excludes(seconds_opt);
   drive_opt->excludes(frames_opt)->excludes(seconds_opt);
+  // The bot and the driver both want the input; a report needs the bot.
+  autoplay_opt->excludes(drive_opt);
+  report_opt->needs(autoplay_opt);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -116,6 +142,13 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     if (!x || !std::isfinite(*x) || *x < 0 || *x > kMaxSeconds)
       return {o, Refuse("--seconds", "a time in seconds, 0 to 1000000000", seconds)};
     o.seconds = *x;
+  }
+  if (!o.autoplay_report.empty()) {
+    // Checked before anything plays, so a long run never ends unable to write what it found.
+    if (auto why = ReportPathProblem(o.autoplay_report)) {
+      std::fprintf(stderr, "lumo: --autoplay-report: %s\n", why->c_str());
+      return {o, 2};
+    }
   }
   if (!size.empty() && !ParseSize(size, o.width, o.height))
     return {o, Refuse("--size", "WxH, each 1..16384 (e.g. 1920x1080)", size)};

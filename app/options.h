@@ -23,7 +23,9 @@ struct Options {
   bool drive = false;                // JSON-lines test driver on standard input/output
   bool fullscreen = false;
   std::string log_file;
-  bool autoplay = false;
+  bool autoplay = false;             // the bot plays the game through (app/autoplay.h)
+  bool drag = false;                 // toys start in drag mode (the driver's "difficulty")
+  std::string autoplay_report;       // the bot's JSON report goes here at the end
   std::string audio_out;             // write the mixed sound to this file (audio kind)
   std::string scene;                 // start in this scene instead of the boot scene's hand-over
   std::optional<std::array<float, 4>> safe_area;  // insets from the left, top, right and bottom edges (pixels)
@@ -41,6 +43,9 @@ ParsedOptions ParseOptions(int argc, char** argv);
 // Parses "L,T,R,B" (insets in pixels, none negative) for a screen of width x height; false when malformed,
 // negative or leaving no area.
 bool ParseSafeArea(const std::string& text, int width, int height, std::array<float, 4>& insets);
+
+// Why a report cannot be written at `path` (a folder, a missing or read-only folder), or none.
+std::optional<std::string> ReportPathProblem(const std::string& path);
 
 // Parses "WxH" (positive integers); false for anything else.
 bool ParseSize(const std::string& text, int& width, int& height);

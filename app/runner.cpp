@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/fit_probe.h"
 #include "app/window_backend.h"
@@ -129,6 +131,7 @@ bool Runner::Start() {
 
   // Headless runs are reproducible by default; a desktop run gets a fresh seed unless one is given.
   std::uint64_t seed = options_.seed ? *options_.seed : options_.headless ? 0 : std::random_device{}();
+  seed_ = seed;
   lumo::EngineOptions engine_options;
   engine_options.frameRate = options_.fps;
   engine_options.seed = seed;
@@ -146,8 +149,6 @@ bool Runner::Start() {
   lumo::Log::Info("Lumo " + lumo::Application::Version() + (options_.headless ? " headless" : "") + ", " +
                   std::to_string(options_.width) + "x" + std::to_string(options_.height) + " at " +
                   lumo::FormatNumber(options_.fps) + " fps, seed " + std::to_string(seed));
-  if (options_.autoplay) std::printf("autoplay: not available yet\n");
-  std::fflush(stdout);
 
   // --scene: the named scene replaces the boot scene right after it is built, before the game's own
   // start-up functions run (so the boot scene's hand-over to the first scene sees it is not in charge).
@@ -161,6 +162,15 @@ bool Runner::Start() {
     return false;
   }
   engine_->Boot();
+  // The same switch as the driver's "difficulty": the toys read it when they are switched on.
+  if (options_.drag) {
+    auto difficulty = lumo::DriverProbes::FindCommand("difficulty");
+    if (!difficulty) {
+      std::fprintf(stderr, "lumo: --drag: this build has no toys to drag\n");
+      return false;
+    }
+    difficulty(lumo::Json{{"cmd", "difficulty"}, {"mode", "drag"}});
+  }
   return true;
 }
 
@@ -261,10 +271,33 @@ lumo::Json Runner::WindowState() {
           {"safe_area", SafeAreaJson()}};
 }
 
+void Runner::ShowFinger() {
+  if (!window_ || !render_) return;
+  render_->AddOverlay(
+      [](lumo::Renderer& r) {
+        const lumo::ScreenPoint at = lumo::Input::MousePosition();
+        const bool pressed = lumo::Input::GetMouseButton(0);
+        // Three discs of falling size, each faint: the overlap makes a soft edge. Drawn in rows of two pixels.
+        for (float radius : {34.0f, 26.0f, 18.0f}) {
+          const lumo::Color colour(1, 1, 1, pressed ? 0.28f : 0.14f);
+          for (float dy = -radius; dy < radius; dy += 2) {
+            const float mid = dy + 1;
+            const float half = std::sqrt(std::max(radius * radius - mid * mid, 0.0f));
+            r.FillRect({static_cast<float>(at.x) - half, static_cast<float>(at.y) + dy, 2 * half, 2}, colour);
+          }
+        }
+      },
+      1 << 20);
+}
+
 void Runner::StepFrame() {
+  const auto began = std::chrono::steady_clock::now();
   backend_->BeforeFrame();
   engine_->Step(FrameSeconds());
+  // The frame's own cost, before the window paces it to real time.
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   backend_->AfterFrame(FrameSeconds());
+  if (frame_observer_) frame_observer_(ms);
 }
 
 bool Runner::QuitWanted() const {
@@ -314,6 +347,10 @@ int Runner::Run() {
   if (options_.drive) {
     Driver driver(*this, answers_);
     return driver.Run();
+  }
+  if (options_.autoplay) {
+    Autoplay bot(*this);
+    return bot.Run();
   }
   if (options_.frames) {
     for (long long i = 0; i < *options_.frames && !QuitWanted(); ++i) StepFrame();

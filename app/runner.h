@@ -11,7 +11,9 @@
 // drawn frame, so what a screenshot shows is exactly the state after the last frame.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/options.h"
@@ -84,7 +86,15 @@ class Runner {
   // the off-screen surface takes the size; headless full screen only records the wish), then answers.
   lumo::Json Window(const lumo::Json& request);
 
+  // In a window: draws a soft circle at the pointer above everything, so a watcher sees what the bot touches
+  // (stronger while pressed). Nothing headless.
+  void ShowFinger();
+  // Called after every frame with its wall-clock cost in milliseconds (the bot's frame figures); empty: none.
+  void SetFrameObserver(std::function<void(double)> observer) { frame_observer_ = std::move(observer); }
+
   const Options& options() const { return options_; }
+  // The seed every random draw started from (the given one, or the one picked for a windowed run).
+  std::uint64_t seed() const { return seed_; }
   lumo::Engine& engine() { return *engine_; }
   double FrameSeconds() const { return 1.0 / options_.fps; }
 
@@ -99,6 +109,8 @@ class Runner {
   WindowBackend* window_ = nullptr;  // backend_ when it is the window's
   bool quit_done_ = false;
   bool headless_fullscreen_ = false;
+  std::uint64_t seed_ = 0;
+  std::function<void(double)> frame_observer_;
   std::FILE* answers_ = nullptr;  // the real standard output, in driver mode
   std::string input_;             // standard input read past the last line handed out
   bool input_ended_ = false;

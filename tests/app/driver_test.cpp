@@ -192,8 +192,9 @@ TEST_F(LumoProgram, TimedRunsExitCleanlyAndBadFlagsFail) {
   EXPECT_TRUE(fs::exists(dir_ / "prefs.json"));  // written at quit
   EXPECT_EQ(seconds.out, "");
   RunResult autoplay = Run({"--headless", "--frames", "1", "--autoplay", "--data-dir", dir_.string()});
-  EXPECT_EQ(autoplay.exit_code, 0);
-  EXPECT_EQ(autoplay.out, "autoplay: not available yet\n");
+  // The cap comes first: the bot's limit line.
+  EXPECT_EQ(autoplay.exit_code, 1);
+  EXPECT_EQ(autoplay.out, "autoplay: limit scene=InitScene phase=menu game_s=0.02\n");
 
   for (std::vector<std::string> bad : {std::vector<std::string>{"--headless", "--size", "big"},
                                        {"--headless", "--lang", "Klingon"},

@@ -298,4 +298,37 @@ TEST_F(WindowedProgram, BatchedWindowFramesShowWhatTheOffscreenOneShows) {
   EXPECT_LT(differ, pa.size() / 50) << differ << " of " << pa.size() << " pixels differ";
 }
 
+// The bot in a window plays at normal speed with its finger drawn; capped, it ends with the limit line.
+TEST(WindowedAutoplay, ACappedWindowRunEndsWithTheLimitLine) {
+  std::string xvfb = FindXvfb();
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualDisplay display(xvfb);
+  if (display.name().empty()) GTEST_SKIP() << "Xvfb did not start";
+  fs::path dir = lumo_test::MakeTempFolder("lumo-window-bot");
+  ASSERT_FALSE(dir.empty());
+  std::vector<std::string> env;
+  std::string asan_options = "detect_leaks=0";  // the X libraries' own allocations, as above
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0) continue;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan_options = entry.substr(13) + ":" + asan_options;
+      continue;
+    }
+    env.push_back(entry);
+  }
+  env.insert(env.end(), {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                         "ASAN_OPTIONS=" + asan_options});
+  {
+    lumo_test::Process lumo;
+    ASSERT_TRUE(lumo.Start(LUMO_EXECUTABLE, {"--autoplay", "--seconds", "20", "--seed", "1", "--data-dir", (dir / "data").string()},
+                           dir / "stderr.txt", env));
+    std::string out = lumo.ReadAll();
+    EXPECT_EQ(lumo.Wait(), 1) << lumo.Stderr();
+    EXPECT_EQ(out.rfind("autoplay: limit scene=", 0), 0u) << out;
+    EXPECT_NE(out.find(" game_s=20.00"), std::string::npos) << out;
+  }
+  lumo_test::RemoveFolder(dir);
+}
+
 }  // namespace

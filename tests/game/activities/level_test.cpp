@@ -179,8 +179,7 @@ TEST_F(PuzzleTest, AFreshStartPlaysTheIntroductionAndMarksTheFirstRunAtOnce) {
   EXPECT_TRUE(puzzle().Toys.empty());
   EXPECT_EQ(level().GetPosition(0), (lumo::Vector3{0, 0, 0}));
   level().SetSprite(0);  // nothing to fill
-  Run(3.2);
-  Run(1.5);
+  Run(1 + 4 + 0.5);  // the walk and four phrases, each a missing clip's second
   EXPECT_EQ(lumo::SceneManager::GetActiveScene().name(), "GameMenu");
 }
 

@@ -28,6 +28,12 @@ class Session {
     return answer ? *answer : Json(nullptr);
   }
   Json Level() { return Ask({{"cmd", "level"}}); }
+  Json Location() { return Ask({{"cmd", "location"}}); }
+  // Lets the location's introduction play until the search begins.
+  void WaitSearch(double timeout = 40) {
+    for (double t = 0; t < timeout && Location()["phase"] != "search"; t += 0.5) Wait(0.5);
+    EXPECT_EQ(Location()["phase"], "search");
+  }
   void Wait(double seconds) { Ask({{"cmd", "wait"}, {"seconds", seconds}}); }
   void WaitScene(const char* scene, double timeout = 10) {
     Ask({{"cmd", "wait_until"}, {"scene", scene}, {"timeout", timeout}});
@@ -92,7 +98,7 @@ TEST_F(ToySearch, AFreshStartMeetsLumoThenTheKidRoomIsFoundTapByTap) {
   s.Wait(1);
   s.Ask({{"cmd", "tap"}, {"path", "house1Image"}});
   s.WaitScene("Sample");
-  s.Wait(1);
+  s.WaitSearch();
   Json level = s.Level();
   ASSERT_EQ(level["location"], 0) << level;
   EXPECT_EQ(level["name"], "KidRoom");
@@ -132,6 +138,7 @@ TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbu
   s.Ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}});
   s.Ask({{"cmd", "difficulty"}, {"mode", "drag"}});
   s.ToPlace("sad1Image");
+  s.WaitSearch();
   Json level = s.Level();
   ASSERT_EQ(level["location"], 3) << level;
   EXPECT_EQ(level["difficulty"], "drag");

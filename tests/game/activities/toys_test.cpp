@@ -151,7 +151,7 @@ TEST_F(ToyTest, AMissingVoiceClipIsToldOnceWithItsLanguageAndLeavesThePhraseEmpt
 TEST_F(ToyTest, HintsStartByNameAndPlacementStopsThemAll) {
   OpenPlace(0);
   Toy& ball = toy(0);
-  EXPECT_EQ(ball.RunningNamed("Hint"), 1) << "lit at once: the room has no character scene";
+  EXPECT_EQ(ball.RunningNamed("Hint"), 1) << "lit as the search begins";
   ball.StartCorutineSoundHelp();
   EXPECT_EQ(ball.RunningNamed("Hint"), 2);
   DropOnSilhouette(0);

@@ -1,5 +1,6 @@
 # Sounds made at build time from our own sources under assets/src/sounds/:
 #   <Name>.notes                        -> Sounds/NonLanguage/<Name>.ogg            (tools/sound/synth.cpp + sox)
+#                                          (.wav for the short loops listed below)
 #   voice/<Language>/<id>.txt           -> Sounds/MultiLanguage/<Language>/<id>.ogg (tools/sound/voice.sh)
 # Outputs go to ${PROJECT_BINARY_DIR}/assets/, which the resource loader searches after assets/. Each file
 # is its own custom command depending on its source, so a rebuild only redoes what changed.
@@ -14,19 +15,30 @@ if(NOT LUMO_SOX)
   message(WARNING "sox not found: sounds are not built (run tools/setup.sh)")
 else()
   add_executable(lumo_synth ${PROJECT_SOURCE_DIR}/tools/sound/synth.cpp)
+  # Optimised in every build: the 40 s loops take seconds unoptimised and the build makes them all.
+  target_compile_options(lumo_synth PRIVATE -O2)
 
+  # Short loops that play for long stay lossless WAV: the codec's error at a clip's two ends would tick at
+  # every join of a one- or two-second loop (a long music loop hides it).
+  set(_lossless "dzi1" "Leo masina")
   file(GLOB _notes CONFIGURE_DEPENDS ${_sound_src}/*.notes)
   foreach(_src ${_notes})
     get_filename_component(_name ${_src} NAME_WE)
-    set(_ogg ${_sound_out}/NonLanguage/${_name}.ogg)
-    add_custom_command(OUTPUT ${_ogg}
+    if(_name IN_LIST _lossless)
+      set(_out ${_sound_out}/NonLanguage/${_name}.wav)
+      set(_store ${CMAKE_COMMAND} -E copy ${_sound_tmp}/${_name}.wav ${_out})
+    else()
+      set(_out ${_sound_out}/NonLanguage/${_name}.ogg)
+      set(_store ${LUMO_SOX} ${_sound_tmp}/${_name}.wav -C 5 ${_out})
+    endif()
+    add_custom_command(OUTPUT ${_out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_sound_out}/NonLanguage ${_sound_tmp}
       COMMAND $<TARGET_FILE:lumo_synth> ${_src} ${_sound_tmp}/${_name}.wav
-      COMMAND ${LUMO_SOX} ${_sound_tmp}/${_name}.wav -C 5 ${_ogg}
+      COMMAND ${_store}
       DEPENDS lumo_synth ${_src}
       COMMENT "Synthesising ${_name}"
       VERBATIM)
-    list(APPEND _sound_outputs ${_ogg})
+    list(APPEND _sound_outputs ${_out})
   endforeach()
 
   if(NOT LUMO_ESPEAK)

@@ -10,11 +10,16 @@
 //   loudness <dB>                   target gated RMS level in dB full scale (about LUFS for our material)
 //   maxlength <seconds>             effects: the sound fades out to end by then
 //   voice <name> <instrument> [key=value ...]
-//                                   instruments: marimba pluck pad bass bell boop; keys: gain pan attack
-//                                   decay release glide (semitones over the note) detune (cents)
+//                                   instruments: marimba pluck pad bass bell boop buzz hum noise; keys: gain
+//                                   pan attack decay release glide (semitones over the note) detune (cents)
+//                                   lowpass highpass (Hz, 0: none) tremolo (Hz) depth (0..1, of the tremolo)
+//                                   vibrato (Hz) wobble (semitones, of the vibrato)
 //   part <voice> [default-beats]: <note>[:beats] ...
-//                                   notes like C4, F#5, Bb3; chords C4+E4+G4; rests r. A voice's parts
-//                                   follow each other in time.
+//                                   notes like C4, F#5, Bb3 or a frequency 60hz; chords C4+E4+G4; rests r.
+//                                   A voice's parts follow each other in time.
+// A loop that should join without a seam holds its notes for whole loops with attack = release, on
+// frequencies and tremolo/vibrato rates that fit the loop a whole number of times (60hz in a 2 s loop); noise
+// repeats itself every held note length, so it joins too.
 // Everything is deterministic: the same description always gives the same samples.
 #include <algorithm>
 #include <cmath>
@@ -50,6 +55,8 @@ struct Instrument {
   bool karplus = false;           // plucked string instead of partials
   int copies = 1;                 // detuned copies (pads)
   double lowpass = 0.0;           // one-pole low-pass cutoff in Hz (0: none)
+  bool noise = false;             // soft white noise instead of partials (wind, water, sea)
+  double highpass = 0.0;          // one-pole high-pass cutoff in Hz (0: none)
 };
 
 const std::map<std::string, Instrument>& Instruments() {
@@ -60,6 +67,13 @@ const std::map<std::string, Instrument>& Instruments() {
       {"bass", {{{1.0, 1.0, 1.0}, {2.0, 0.22, 1.5}}, 0.012, 0.9, 0.12}},
       {"bell", {{{1.0, 1.0, 1.0}, {2.76, 0.35, 2.0}, {5.4, 0.1, 3.0}}, 0.002, 0.25, 0.05}},
       {"boop", {{{1.0, 1.0, 1.0}, {2.0, 0.08, 1.0}}, 0.012, 0.18, 0.06}},
+      // A toy motor or horn: odd harmonics (a soft square), rounded off by a low-pass.
+      {"buzz", {{{1.0, 1.0, 1.0}, {2.0, 0.15, 1.0}, {3.0, 0.33, 1.0}, {5.0, 0.18, 1.0}, {7.0, 0.1, 1.0}},
+                0.01, 0.0, 0.08, false, 1, 1800.0}},
+      // A closed-mouth "mmm": a strong fundamental, a few quiet harmonics, warm.
+      {"hum", {{{1.0, 1.0, 1.0}, {2.0, 0.3, 1.0}, {3.0, 0.12, 1.0}, {4.0, 0.05, 1.0}}, 0.04, 0.0, 0.12, false,
+               1, 1400.0}},
+      {"noise", {{}, 0.05, 0.0, 0.2, false, 1, 2000.0, true}},
   };
   return table;
 }
@@ -67,6 +81,7 @@ const std::map<std::string, Instrument>& Instruments() {
 struct Voice {
   Instrument inst;
   double gain = 0.5, pan = 0.0, glide = 0.0, detune = 6.0;
+  double tremolo = 0.0, depth = 0.0, vibrato = 0.0, wobble = 0.0;
   double cursor = 0.0;  // beats
 };
 
@@ -90,8 +105,13 @@ double ParseNumber(const std::string& text, const std::string& what) {
   return v;
 }
 
-// "A4" = 440 Hz; sharps '#', flats 'b'.
+// "A4" = 440 Hz; sharps '#', flats 'b'; or a frequency as it stands, "60hz".
 double NoteFrequency(const std::string& name) {
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, "hz") == 0) {
+    const double hz = ParseNumber(name.substr(0, name.size() - 2), "frequency " + name);
+    if (hz <= 0 || hz > 20000) throw Error("frequency out of range \"" + name + "\"");
+    return hz;
+  }
   static const int semis[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
   if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw Error("bad note \"" + name + "\"");
   int semi = semis[name[0] - 'A'];
@@ -155,6 +175,12 @@ Score Parse(std::istream& in) {
           else if (key == "release") v.inst.release = value;
           else if (key == "glide") v.glide = value;
           else if (key == "detune") v.detune = value;
+          else if (key == "lowpass") v.inst.lowpass = std::max(0.0, value);
+          else if (key == "highpass") v.inst.highpass = std::max(0.0, value);
+          else if (key == "tremolo") v.tremolo = std::max(0.0, value);
+          else if (key == "depth") v.depth = std::clamp(value, 0.0, 1.0);
+          else if (key == "vibrato") v.vibrato = std::max(0.0, value);
+          else if (key == "wobble") v.wobble = value;
           else throw Error("unknown voice key \"" + key + "\"");
         }
         s.voices[name] = v;
@@ -212,7 +238,16 @@ std::vector<float> RenderNote(const Voice& v, double freq, double seconds, std::
   const std::size_t n = static_cast<std::size_t>(std::max(ring, in.attack + 0.01) * kRate) + 1;
   std::vector<float> out(n, 0.0f);
 
-  if (in.karplus) {
+  if (in.noise) {
+    // White noise that repeats every held length, so a note held for a whole loop joins its own start.
+    const std::size_t period = std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(seconds * kRate)));
+    std::uint32_t r = seed * 2654435761u + 777u;
+    for (std::size_t i = 0; i < std::min(n, period); ++i) {
+      r = r * 1664525u + 1013904223u;
+      out[i] = static_cast<float>((static_cast<double>(r >> 8) / 16777216.0) * 2.0 - 1.0);
+    }
+    for (std::size_t i = period; i < n; ++i) out[i] = out[i - period];
+  } else if (in.karplus) {
     // Plucked string: a burst of soft noise circulating in a delay line with a gentle low-pass.
     const std::size_t period = std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(kRate / freq)));
     std::vector<double> line(period);
@@ -243,7 +278,8 @@ std::vector<float> RenderNote(const Voice& v, double freq, double seconds, std::
         for (std::size_t i = 0; i < n; ++i) {
           const double t = static_cast<double>(i) / kRate;
           const double glide = v.glide != 0.0 ? std::pow(2.0, v.glide / 12.0 * std::min(1.0, t / std::max(seconds, 0.01))) : 1.0;
-          const double vib = in.copies > 1 ? 1.0 + 0.002 * std::sin(2 * kPi * 4.5 * t) : 1.0;
+          double vib = in.copies > 1 ? 1.0 + 0.002 * std::sin(2 * kPi * 4.5 * t) : 1.0;
+          if (v.vibrato > 0) vib *= std::pow(2.0, v.wobble / 12.0 * std::sin(2 * kPi * v.vibrato * t));
           phase += f0 * p.ratio * glide * vib / kRate;
           const double decay = in.decay > 0 ? std::exp(-t * p.decayScale / in.decay) : 1.0;
           out[i] += static_cast<float>(p.level * decay * std::sin(2 * kPi * phase) / in.copies);
@@ -256,12 +292,22 @@ std::vector<float> RenderNote(const Voice& v, double freq, double seconds, std::
     const double t = static_cast<double>(i) / kRate;
     double env = Smooth(t / std::max(in.attack, 1e-4));
     if (t > seconds) env *= 1.0 - Smooth((t - seconds) / std::max(in.release, 1e-3));
+    if (v.depth > 0) env *= 1.0 - v.depth * (0.5 - 0.5 * std::cos(2 * kPi * v.tremolo * t));
     out[i] *= static_cast<float>(env);
   }
   if (in.lowpass > 0) {
     const double a = std::exp(-2 * kPi * in.lowpass / kRate);
     double y = 0;
     for (auto& x : out) x = static_cast<float>(y = (1 - a) * x + a * y);
+  }
+  if (in.highpass > 0) {
+    const double a = std::exp(-2 * kPi * in.highpass / kRate);
+    double y = 0, prev = 0;
+    for (auto& x : out) {
+      y = a * (y + x - prev);
+      prev = x;
+      x = static_cast<float>(y);
+    }
   }
   // The last samples go to zero whatever the instrument did.
   const std::size_t fade = std::min<std::size_t>(n, kRate / 200);

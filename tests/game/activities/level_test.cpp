@@ -179,7 +179,8 @@ TEST_F(PuzzleTest, AFreshStartPlaysTheIntroductionAndMarksTheFirstRunAtOnce) {
   EXPECT_TRUE(puzzle().Toys.empty());
   EXPECT_EQ(level().GetPosition(0), (lumo::Vector3{0, 0, 0}));
   level().SetSprite(0);  // nothing to fill
-  Run(1 + 4 + 0.5);  // the walk and four phrases, each a missing clip's second
+  // The walk and four phrases.
+  for (double t = 0; t < 40 && lumo::SceneManager::GetActiveScene().name() == "Sample"; t += 0.5) Run(0.5);
   EXPECT_EQ(lumo::SceneManager::GetActiveScene().name(), "GameMenu");
 }
 

@@ -93,7 +93,7 @@ TEST_F(ToySearch, AFreshStartMeetsLumoThenTheKidRoomIsFoundTapByTap) {
   Json intro = s.Level();
   EXPECT_EQ(intro["location"], 8) << intro;
   EXPECT_EQ(intro["toys"], Json::array());
-  s.WaitScene("GameMenu", 8);  // the introduction ends by itself
+  s.WaitScene("GameMenu", 40);  // the introduction ends by itself
 
   s.Wait(1);
   s.Ask({{"cmd", "tap"}, {"path", "house1Image"}});

@@ -143,7 +143,11 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
   if (const char* path = kSecondCharacters[index]) second = Character("CharacterAnimation", &root, kSecondPlace, path, kCastOrder);
   LocationScene* scene = AddLocationScene(*walker, index);
   puzzle.LumoScript = scene;
-  if (index == 7) puzzle.playMajak = static_cast<PlayAnimationsLumoMajak*>(scene);
+  if (index == 7) {
+    puzzle.playMajak = static_cast<PlayAnimationsLumoMajak*>(scene);
+    for (auto& t : puzzle.ToysAll)
+      if (Toy* toy = t ? t->GetComponent<Toy>() : nullptr; toy && toy->isDialog) toy->playMajak = puzzle.playMajak;
+  }
   scene->CharacterAnimationLumo = lumo_skeleton;
   scene->CharacterAnimation = second;
   scene->finishRun = finish->transform();
@@ -163,7 +167,7 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
     ps->startSpeed = lumo::FloatRange(1.5f, 2.5f);
     ps->startSize = lumo::FloatRange(0.12f, 0.2f);
     ps->startColor = lumo::ColorRange(lumo::Color(0.45f, 0.7f, 1, 1), lumo::Color(0.6f, 0.85f, 1, 1));
-    ps->spritePath = "Pictures/Particles/Drop";
+    ps->spritePath = "Pictures/Particles/Star";
     ps->sortingOrder = kCastOrder + 2;
     scene->part = ps;
   }
@@ -209,6 +213,18 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
     puzzle->TablePlaceHolders.emplace_back(At("Home" + std::to_string(i), homes, {h.x, h.y, 0})->transform());
     Toy* toy = BuildToy(toys, *facts, facts->toys[static_cast<std::size_t>(i)]);
     puzzle->ToysAll.emplace_back(toy->gameObject());
+    const std::string_view name = facts->toys[static_cast<std::size_t>(i)].name;
+    if (index == 0 && name == "Candy") {
+      // The sweet comes wrapped: Lumo unwraps it for Pip, and the wrapper goes on the shadow.
+      toy->isNotReady = true;
+      toy->phraseHelpIsNotReady = Toy::VoiceId("lu-kid-candy-wrapped");
+      puzzle->_candyObgortkaSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Picture");
+      puzzle->_candyShineSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Shine");
+    }
+    if (index == 7 && name == "Spyglass") {
+      toy->isDialog = true;
+      puzzle->isDialog = true;
+    }
   }
   puzzle->audioSound = lumo::GameObject::Create("audioSound", &root)->AddComponent<kelo::AudioSourceComponent>();
   BuildCast(root, index, *puzzle, table, holders);

@@ -71,7 +71,7 @@ TEST_F(ToyTest, TouchSubscriptionsAreRemovedExactlyWhateverTheModeBecameMeanwhil
 }
 
 TEST_F(ToyTest, SortingRisesOnceWhileMovingAndRestsWhereThePlacementLeftIt) {
-  OpenPlace(0);
+  OpenPlace(1);  // the kitchen: no wrapped sweet
   EXPECT_EQ(order(0), kPictureOrder);
   lumo::Gesture press;
   press.touchedObject = picture(0).gameObject();

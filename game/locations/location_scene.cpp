@@ -54,6 +54,15 @@ void LocationScene::initSounds() {
   for (const char* id : table_.clips) clips_.emplace_back(id, LoadLocationVoice(id));
 }
 
+void LocationScene::SetClip(const std::string& id, lumo::ClipPtr clip) {
+  for (auto& [name, held] : clips_)
+    if (name == id) {
+      held = std::move(clip);
+      return;
+    }
+  clips_.emplace_back(id, std::move(clip));
+}
+
 lumo::ClipPtr LocationScene::Clip(const char* id) const {
   for (const auto& [name, clip] : clips_)
     if (name == id) return clip;

@@ -179,6 +179,8 @@ class LocationScene : public PlayAnimationBase {
   void OnDestroy() override;
 
   void initSounds();
+  // Replaces the voice clip `id` of this scene (null: as if missing).
+  void SetClip(const std::string& id, lumo::ClipPtr clip);
   void OnStart();
   void MoveTopPanelka();
   void Says(lumo::ClipPtr aClip) override;

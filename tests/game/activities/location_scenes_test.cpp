@@ -1,6 +1,7 @@
 // The animated introductions of the eight places and the first run, on the simulated clock: the order and
 // timing of each step, the skips, the second characters' rules and the hand-over to the toy search.
 #include <map>
+#include <set>
 
 #include "level_fixture.h"
 #include "game/locations/play_animations_lumo.h"
@@ -270,6 +271,124 @@ TEST_F(LocationTest, TheFirstRunMeetsMamaInFourPhrasesAndOpensTheMapOnce) {
     EXPECT_EQ(e.text.find("deviceUniqueIdentifier"), std::string::npos) << "nothing identifying is logged";
   engine->RunFor(2);
   EXPECT_EQ(lumo::SceneManager::GetActiveScene().name(), "GameMenu");
+}
+
+
+// The second character's next animation when one ends, by place and flags; the sounds some ends start.
+TEST_F(LocationTest, SecondCharactersFollowTheirRulesAtEachEnd) {
+  struct Case {
+    int location;
+    const char* set;
+    bool willCandy, peppePlay, sayBaba;
+    const char* next;
+    const char* sound;  // playing after the end, or null
+  };
+  const Case cases[] = {
+      {0, "PRPlay", false, true, false, "PRPlay", nullptr},
+      {0, "PRPlay", true, true, false, "PRPlayToIdle", nullptr},
+      {0, "PRPlay", false, false, false, "PRPlayToIdle", nullptr},
+      {0, "PRPlayToIdle", false, true, false, "PRIdle", nullptr},
+      {0, "PRPlayToIdle", true, true, false, "PRCandyIdle2", nullptr},
+      {0, "PRGreenOnFloor", false, true, false, "PRPlayStart", nullptr},
+      {0, "PRPlayStart", false, true, false, "PRPlay", nullptr},
+      {0, "PRCandyIdle2", true, true, false, "PRCandyIdle", nullptr},
+      {0, "PRCandyIdle", true, true, false, "PRCandyIdle", nullptr},
+      {0, "PRCandyIdle", false, true, false, "PRPlayStart", nullptr},
+      {2, "SpeakStart", false, false, false, "SpeakMiddle", nullptr},
+      {2, "SpeakMiddle", false, false, false, "SpeakMiddle", nullptr},
+      {2, "SpeakMiddle", false, true, false, "SpeakEnd", nullptr},
+      {2, "SpeakEnd", false, true, false, "Idle1", "Leo masina"},
+      {4, "Say", false, true, true, "Say", nullptr},
+      {4, "Say", false, true, false, "Idle4", nullptr},
+      {4, "Idle4", false, true, false, "Idle5", nullptr},
+      {4, "Idle5", false, true, false, "Idle1", nullptr},
+      {7, "SayMiddle1", false, true, false, "Idle4", nullptr},
+  };
+  int open = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.location) + " " + c.set);
+    if (open != c.location) {
+      lumo::SceneManager::LoadScene("GameMenu");
+      engine->Step();
+      OpenPlace(c.location);
+      open = c.location;
+    }
+    LocationScene& s = *scene();
+    lumo::Skeleton& second = *s.CharacterAnimation;
+    kelo::AudioControllerBase::StopSound("Leo masina");
+    s.IsWillCandy = c.willCandy;
+    s.IsPeppePlay = c.peppePlay;
+    s.IsSayBaba = c.sayBaba;
+    auto entry = second.SetAnimation(0, c.set, false);
+    ASSERT_TRUE(entry);
+    for (double t = 0; t < entry->duration + 0.2 && second.CurrentEntry(0) == entry; t += kFrame) engine->Step();
+    ASSERT_NE(second.CurrentEntry(0), entry) << "the end changed nothing";
+    EXPECT_EQ(Anim(&second, 0), c.next);
+    if (c.sound) {
+      EXPECT_TRUE(kelo::AudioControllerBase::IsSoundPlaying(c.sound)) << c.sound;
+    }
+    if (c.location == 0 && c.next == std::string("PRCandyIdle2")) {
+      EXPECT_EQ(puzzle().audioSound->source().Clip()->Name(), "lu-12") << "Lumo asks for the sweet";
+    }
+    if (c.location == 4 && c.sayBaba) {
+      EXPECT_EQ(s.part->maxParticles, 0);
+    }
+  }
+}
+
+TEST_F(LocationTest, PipsRandomSoundIsNeverThePleaAndRestsBetweenTwoPlays) {
+  OpenPlace(0);
+  auto& room = dynamic_cast<PlayAnimationsLumoChildrenRoom&>(*scene());
+  room.random.seed(7);
+  std::set<int> drawn;
+  for (int i = 0; i < 500; ++i) {
+    room.timer = 0;
+    room.playRandonSound();
+    drawn.insert(room.k);
+    EXPECT_EQ(room.timer, PlayAnimationsLumoChildrenRoom::timerPause);
+  }
+  EXPECT_EQ(drawn, (std::set<int>{1, 2, 3, 4, 5}));
+  for (const char* name : PlayAnimationsLumoChildrenRoom::kRandomSounds) EXPECT_STRNE(name, "dzi4");
+  // A second end within the pause plays nothing.
+  room.k = 0;
+  engine->RunFor(1);
+  room.playRandonSound();
+  EXPECT_EQ(room.k, 0);
+  EXPECT_GT(room.timer, 0);
+  EXPECT_LT(room.timer, PlayAnimationsLumoChildrenRoom::timerPause) << "the pause counts fixed steps";
+}
+
+TEST_F(LocationTest, GrannyWatersOnlyBetweenHerStartAndStopEvents) {
+  OpenPlace(4);
+  LocationScene& s = *scene();
+  ASSERT_TRUE(s.part);
+  s.CharacterAnimation->SetAnimation(0, "Idle1", true);
+  engine->RunFor(0.6);
+  EXPECT_EQ(s.part->maxParticles, 100);
+  engine->RunFor(2.1);
+  EXPECT_EQ(s.part->maxParticles, 0);
+}
+
+TEST_F(LocationTest, MamaCooksRoundAndAnswersWithSayWhileSheTalks) {
+  struct Case {
+    const char* ended;
+    bool says;
+    const char* next;  // null: nothing
+  };
+  const Case cases[] = {{"Cooking", false, "CookingEat"},     {"CookingEat", false, "CookingPepper"},
+                        {"CookingPepper", false, "CookingSalt"}, {"CookingSalt", false, "Cooking"},
+                        {"Say", false, "Idle1"},                 {"Idle1", false, nullptr},
+                        {"Cooking", true, "Say"},                {"Say", true, "Say"}};
+  PlayAnimationsMama mama;
+  for (const Case& c : cases) {
+    mama.says = c.says;
+    const char* next = mama.Next(c.ended);
+    EXPECT_EQ(next ? std::string(next) : "", c.next ? std::string(c.next) : "") << c.ended;
+  }
+  // In the kitchen she starts cooking at once.
+  OpenPlace(1, {}, Intro::Keep);
+  lumo::GameObject* kitchen_mama = puzzle().transform()->Find("Mama")->gameObject();
+  EXPECT_EQ(Anim(kitchen_mama->GetComponent<lumo::Skeleton>(), 0), "Cooking");
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ constexpr lumo::Vector3 kFinishRun{5.5f, -3.6f, 0};
 constexpr lumo::Vector3 kKidRoomFinish{4, -4, 0};
 constexpr lumo::Vector3 kIntroFinish{3, -3.6f, 0};
 constexpr lumo::Vector3 kSecondPlace{-6.5f, -3.2f, 0};
-constexpr lumo::Vector3 kDoorPlace{7.6f, -0.6f, 0.1f};
+// The door stands on the floor at the right edge, where Lumo comes in.
+constexpr lumo::Vector3 kDoorPlace{8.4f, -2.1f, 0.1f};
+constexpr float kDoorScale = 1.0f;
 constexpr float kCastScale = 0.7f;
 constexpr int kCastOrder = 4;
 constexpr int kCatcherOrder = 100;
@@ -156,6 +158,7 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
   holders->SetActive(false);
   if (index == 2 || index == 3) {
     lumo::Skeleton* door = Character("door", &root, kDoorPlace, "Skeletons/Door", kCastOrder - 1);
+    door->transform()->SetLocalScale({kDoorScale, kDoorScale, 1});
     scene->door = door->gameObject();
   }
   if (index == 4) {

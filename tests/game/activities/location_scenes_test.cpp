@@ -391,5 +391,51 @@ TEST_F(LocationTest, MamaCooksRoundAndAnswersWithSayWhileSheTalks) {
   EXPECT_EQ(Anim(kitchen_mama->GetComponent<lumo::Skeleton>(), 0), "Cooking");
 }
 
+// Every animation the tables set exists on the skeleton that plays it, and every voice id of the places is
+// there in each language.
+TEST_F(LocationTest, EveryAnimationAndVoiceTheScenesAskForExists) {
+  for (int location = 0; location < 8; ++location) {
+    SCOPED_TRACE(location);
+    lumo::SceneManager::LoadScene("GameMenu");
+    engine->Step();
+    OpenPlace(location, {}, Intro::Keep);
+    LocationScene& s = *scene();
+    const lumo::SkeletonData* lumo_data = s.CharacterAnimationLumo->data();
+    ASSERT_NE(lumo_data, nullptr);
+    const lumo::SkeletonData* second = s.CharacterAnimation ? s.CharacterAnimation->data() : nullptr;
+    auto has = [](const lumo::SkeletonData* data, const char* name) {
+      return !name || (data && data->FindAnimation(name) != nullptr);
+    };
+    const LocationTable& t = s.table();
+    EXPECT_TRUE(has(lumo_data, "Walk"));
+    EXPECT_TRUE(has(lumo_data, t.sayAnimation));
+    EXPECT_TRUE(has(second, t.second)) << t.second;
+    for (const SceneStep& step : t.steps) {
+      EXPECT_TRUE(has(lumo_data, step.lumo)) << step.label << " " << step.lumo;
+      EXPECT_TRUE(has(second, step.second)) << step.label << " " << step.second;
+    }
+    for (const SecondRule& r : t.rules) {
+      EXPECT_TRUE(has(second, r.ended)) << r.ended;
+      EXPECT_TRUE(has(second, r.next)) << r.next;
+    }
+    for (const char* language : {"English", "Russian", "Ukrainian", "German", "Spanish", "French"})
+      for (const char* id : t.clips)
+        EXPECT_TRUE(lumo::Resources::FindPath(std::string("Sounds/Multilanguage/") + language + "/" + id,
+                                              lumo::kSoundExtensions))
+            << language << "/" << id;
+  }
+}
+
+TEST_F(LocationTest, ATapWhileTheScenesChangeSkipsNothing) {
+  Open(1);
+  for (double t = 0; t < 20 && scene()->skip != 1; t += kFrame) engine->Step();
+  ASSERT_EQ(scene()->skip, 1);
+  const std::vector<std::string> before = scene()->steps;
+  ASSERT_TRUE(progress_services::SwitchToScene("GameMenu"));
+  scene()->OnTouchDown();
+  EXPECT_EQ(scene()->steps, before);
+  EXPECT_FALSE(lumo::Log::Contains("Skip to Touch"));
+}
+
 }  // namespace
 }  // namespace game::testing

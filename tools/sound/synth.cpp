@@ -224,6 +224,21 @@ Score Parse(std::istream& in) {
   return s;
 }
 
+// sin(2 pi x) for x in [0, 1) from a table with linear interpolation (error below 1e-6): the partials call it
+// tens of millions of times for a long loop, and the library sine would make the build wait.
+double Sine(double x) {
+  constexpr int kSize = 4096;
+  static const std::vector<double> table = [] {
+    std::vector<double> t(kSize + 1);
+    for (int i = 0; i <= kSize; ++i) t[i] = std::sin(2 * kPi * i / kSize);
+    return t;
+  }();
+  const double at = x * kSize;
+  const int i = std::clamp(static_cast<int>(at), 0, kSize - 1);
+  const double frac = at - i;
+  return table[i] + (table[i + 1] - table[i]) * frac;
+}
+
 // Smooth 0..1 step (raised cosine) for attacks and releases: no corner a listener could hear as a click.
 double Smooth(double x) {
   if (x <= 0) return 0;
@@ -269,20 +284,29 @@ std::vector<float> RenderNote(const Voice& v, double freq, double seconds, std::
       out[i] = static_cast<float>(y);
     }
   } else {
+    // The pitch movement (glide, the pad's drift, vibrato) is the same for every copy and partial: once.
+    std::vector<double> bend(n, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      double m = v.glide != 0.0 ? std::pow(2.0, v.glide / 12.0 * std::min(1.0, t / std::max(seconds, 0.01))) : 1.0;
+      if (in.copies > 1) m *= 1.0 + 0.002 * std::sin(2 * kPi * 4.5 * t);
+      if (v.vibrato > 0) m *= std::pow(2.0, v.wobble / 12.0 * std::sin(2 * kPi * v.vibrato * t));
+      bend[i] = m / kRate;
+    }
     for (int copy = 0; copy < in.copies; ++copy) {
       const double cents = in.copies > 1 ? v.detune * (copy - (in.copies - 1) / 2.0) : 0.0;
       const double f0 = freq * std::pow(2.0, cents / 1200.0);
       for (const Partial& p : in.partials) {
         if (f0 * p.ratio > 16000.0) continue;  // nothing harsh up high
         double phase = 0.25 * copy;            // copies start apart so they do not add up in phase
+        const double fp = f0 * p.ratio;
+        const double step = in.decay > 0 ? std::exp(-p.decayScale / in.decay / kRate) : 1.0;
+        double decay = 1.0;
         for (std::size_t i = 0; i < n; ++i) {
-          const double t = static_cast<double>(i) / kRate;
-          const double glide = v.glide != 0.0 ? std::pow(2.0, v.glide / 12.0 * std::min(1.0, t / std::max(seconds, 0.01))) : 1.0;
-          double vib = in.copies > 1 ? 1.0 + 0.002 * std::sin(2 * kPi * 4.5 * t) : 1.0;
-          if (v.vibrato > 0) vib *= std::pow(2.0, v.wobble / 12.0 * std::sin(2 * kPi * v.vibrato * t));
-          phase += f0 * p.ratio * glide * vib / kRate;
-          const double decay = in.decay > 0 ? std::exp(-t * p.decayScale / in.decay) : 1.0;
-          out[i] += static_cast<float>(p.level * decay * std::sin(2 * kPi * phase) / in.copies);
+          phase += fp * bend[i];
+          phase -= std::floor(phase);
+          out[i] += static_cast<float>(p.level * decay * Sine(phase) / in.copies);
+          decay *= step;
         }
       }
     }

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/audio.h"
 
@@ -45,19 +48,6 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-// The speakers' table: the first word of every line that is not a comment.
-std::set<std::string> Speakers() {
-  std::set<std::string> names;
-  std::istringstream lines(ReadAll(kVoice / "speakers.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string name;
-    if (words >> name && name[0] != '#') names.insert(name);
-  }
-  return names;
-}
-
 // Words of each sentence: a sentence ends at '.', '!', '?' or '…'; a word is a run without spaces that holds
 // a letter or digit (so "-" or "¡" alone is none). Non-ASCII bytes count as letters.
 std::vector<int> WordsPerSentence(const std::string& text) {
@@ -88,6 +78,46 @@ std::vector<int> WordsPerSentence(const std::string& text) {
   return counts;
 }
 
+// The speakers' table: name, espeak-ng variant, speed, pitch; comments skipped.
+struct SpeakerRow {
+  std::string variant;
+  int speed = 0, pitch = 0;
+};
+
+std::map<std::string, SpeakerRow> SpeakerRows() {
+  std::map<std::string, SpeakerRow> rows;
+  std::istringstream lines(ReadAll(kVoice / "speakers.txt"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name;
+    SpeakerRow row;
+    if (words >> name && name[0] != '#' && words >> row.variant >> row.speed >> row.pitch) rows[name] = row;
+  }
+  return rows;
+}
+
+// Every grown-up has a voice of their own, lower than Lumo's; the old ones speak slowly.
+TEST(SoundsTest, EachSpeakerHasAVoiceOfTheirOwn) {
+  const auto rows = SpeakerRows();
+  ASSERT_TRUE(rows.count("Lumo"));
+  std::set<std::string> variants;
+  for (const auto& [name, row] : rows) EXPECT_TRUE(variants.insert(row.variant).second) << name << " shares a voice";
+  struct Grown {
+    const char* name;
+    int slowest, fastest;
+  };
+  for (const Grown& g : {Grown{"Mama", 80, 450}, Grown{"Tato", 80, 450}, Grown{"Granny", 125, 135},
+                         Grown{"Keeper", 125, 135}}) {
+    SCOPED_TRACE(g.name);
+    ASSERT_TRUE(rows.count(g.name));
+    const SpeakerRow& row = rows.at(g.name);
+    EXPECT_LT(row.pitch, rows.at("Lumo").pitch);
+    EXPECT_GE(row.speed, g.slowest);
+    EXPECT_LE(row.speed, g.fastest);
+  }
+}
+
 TEST(SoundsTest, WordCountingSeesSentencesAndWords) {
   EXPECT_EQ(WordsPerSentence("Hi! I'm Lumo. Is this yours?"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(WordsPerSentence("¡Hola, cariño! Ohé , Lumo … et toi"), (std::vector<int>{2, 2, 2}));
@@ -95,8 +125,7 @@ TEST(SoundsTest, WordCountingSeesSentencesAndWords) {
 }
 
 TEST(SoundsTest, EveryPhraseInEveryLanguageWithAKnownSpeakerAndShortSentences) {
-  const std::set<std::string> speakers = Speakers();
-  for (const char* name : {"Lumo", "Mama", "Tato", "Granny", "Keeper"}) EXPECT_TRUE(speakers.count(name)) << name;
+  const auto speakers = SpeakerRows();
   for (const Phrase& phrase : kPhrases) {
     for (const char* language : kLanguages) {
       const fs::path file = kVoice / language / (std::string(phrase.id) + ".txt");
@@ -174,6 +203,34 @@ TEST(SoundsTest, EffectsAndLoopsHaveTheirLengthsAndLoopsJoinWithoutAClick) {
       EXPECT_LE(join, inside) << "channel " << ch;
     }
   }
+}
+
+// A description the synthesiser cannot play is refused with the line and the reason, and writes nothing.
+TEST(SoundsTest, TheSynthesiserRefusesBadDescriptionsByLine) {
+  struct Bad {
+    const char* text;
+    const char* says;
+  };
+  const Bad kBad[] = {
+      {"voice a noise\npart a: 0hz", "line 2: frequency out of range"},
+      {"voice a buzz tremolo=fast\npart a: C4", "line 1: bad number for tremolo"},
+      {"voice a buzz wobble=1 colour=2\npart a: C4", "line 1: unknown voice key \"colour\""},
+      {"voice a whistle\npart a: C4", "line 1: voice needs a name and a known instrument"},
+      {"loop\nvoice a hum\npart a: 440hz", "a loop needs `beats`"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("lumo-synth-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Bad& bad : kBad) {
+    SCOPED_TRACE(bad.text);
+    std::ofstream(dir / "in.notes") << bad.text << "\n";
+    fs::remove(dir / "out.wav");
+    const std::string cmd = std::string("'") + LUMO_SYNTH + "' '" + (dir / "in.notes").string() + "' '" +
+                            (dir / "out.wav").string() + "' 2>'" + (dir / "err.txt").string() + "' >/dev/null";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_NE(ReadAll(dir / "err.txt").find(bad.says), std::string::npos) << ReadAll(dir / "err.txt");
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+  }
+  fs::remove_all(dir);
 }
 #endif
 

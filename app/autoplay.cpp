@@ -210,6 +210,12 @@ bool Autoplay::ActInLevel(const Json& level) {
   if (level["lit"].is_null()) return false;
   const Json& toy = toys[level["lit"].get<std::size_t>()];
   if (toy["touchable"] != true || !IsRect(toy["picture"])) return false;
+  if (drag_mode_ && toy["ready"] == false) {
+    // A toy that is not ready yet (the wrapped sweet) goes to Lumo first, as a child would bring it to him.
+    Json lumo = Ask({{"cmd", "find"}, {"path", "Lumo/CharacterAnimationLumo"}});
+    if (lumo.value("found", false) != true || !IsRect(lumo["rect"])) return false;
+    return act_on(toy, lumo["rect"]);
+  }
   if (drag_mode_ && !IsRect(toy["silhouette"])) return false;
   return act_on(toy, toy["silhouette"]);
 }

@@ -9,7 +9,9 @@
 #include "game/activities/puzzles_controller.h"
 #include "game/activities/toy.h"
 #include "game/locations/album.h"
-#include "game/locations/introduction_stand_in.h"
+#include "game/locations/location_scenes.h"
+#include "game/locations/play_animations_lumo.h"
+#include "platform/skeleton.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_services.h"
 #include "platform/app.h"
@@ -47,6 +49,20 @@ constexpr int kTableOrder = 2;
 constexpr int kStarsOrder = 20;
 // Where the introduction's table waits, above the screen.
 constexpr lumo::Vector3 kTableAway{0, 20, 0.2f};
+// A location's table waits just above the screen and slides in once the introduction allows.
+constexpr lumo::Vector3 kTableStart{0, 7.5f, 0.2f};
+// The cast: Lumo comes in from the right to finishRun; the second character stands on the left.
+constexpr lumo::Vector3 kLumoOffScreen{12, -3.6f, 0};
+constexpr lumo::Vector3 kFinishRun{5.5f, -3.6f, 0};
+constexpr lumo::Vector3 kKidRoomFinish{4, -4, 0};
+constexpr lumo::Vector3 kIntroFinish{3, -3.6f, 0};
+constexpr lumo::Vector3 kSecondPlace{-6.5f, -3.2f, 0};
+// The door stands on the floor at the right edge, where Lumo comes in.
+constexpr lumo::Vector3 kDoorPlace{8.4f, -2.1f, 0.1f};
+constexpr float kDoorScale = 1.0f;
+constexpr float kCastScale = 0.7f;
+constexpr int kCastOrder = 4;
+constexpr int kCatcherOrder = 100;
 
 lumo::SpriteRenderer* AddSprite(lumo::GameObject* object, const std::string& picture, int order) {
   auto* r = object->AddComponent<lumo::SpriteRenderer>();
@@ -94,13 +110,92 @@ Toy* BuildToy(lumo::GameObject* toys, const PuzzleFacts& puzzle, const ToyFacts&
   return toy;
 }
 
+// A character's skeleton on its own object; a missing skeleton is the loader's one warning and draws nothing.
+lumo::Skeleton* Character(const std::string& name, lumo::ParentRef parent, lumo::Vector3 local, const char* skeleton,
+                          int order) {
+  lumo::GameObject* g = At(name, parent, local);
+  g->transform()->SetLocalScale({kCastScale, kCastScale, 1});
+  auto* s = g->AddComponent<lumo::Skeleton>();
+  s->SetDataPath(skeleton);
+  s->sortingOrder = order;
+  return s;
+}
+
+// Who else is in each location's scene (0..7), by skeleton.
+constexpr const char* kSecondCharacters[8] = {"Skeletons/Pip", nullptr, "Skeletons/Tato", nullptr,
+                                              "Skeletons/Granny", nullptr, nullptr, "Skeletons/Keeper"};
+
+// Lumo walking in with the location's scene, the second character, the doors, the can's drops, Mama in the
+// kitchen and the catcher of skip taps; in the introduction, Lumo and Mama.
+void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lumo::GameObject* table,
+               lumo::GameObject* holders) {
+  const bool intro = index == PlaygroundController::kTemplateCount - 1;
+  lumo::GameObject* walker = At("Lumo", &root, kLumoOffScreen);
+  puzzle.Lumo = walker;
+  lumo::Skeleton* lumo_skeleton = Character("CharacterAnimationLumo", walker, {0, 0, 0}, "Skeletons/Lumo", kCastOrder + 1);
+  lumo::GameObject* finish = At("finishRun", &root, intro ? kIntroFinish : (index == 0 ? kKidRoomFinish : kFinishRun));
+  lumo::Skeleton* second = nullptr;
+  if (intro) {
+    second = Character("CharacterAnimation", &root, kSecondPlace, "Skeletons/Mama", kCastOrder);
+    auto* script = walker->AddComponent<PlayAnimationsLumo>();
+    script->CharacterAnimationLumo = lumo_skeleton;
+    script->CharacterAnimation = second;
+    script->finishRun = finish->transform();
+    return;
+  }
+  if (const char* path = kSecondCharacters[index]) second = Character("CharacterAnimation", &root, kSecondPlace, path, kCastOrder);
+  LocationScene* scene = AddLocationScene(*walker, index);
+  puzzle.LumoScript = scene;
+  if (index == 7) {
+    puzzle.playMajak = static_cast<PlayAnimationsLumoMajak*>(scene);
+    for (auto& t : puzzle.ToysAll)
+      if (Toy* toy = t ? t->GetComponent<Toy>() : nullptr; toy && toy->isDialog) toy->playMajak = puzzle.playMajak;
+  }
+  scene->CharacterAnimationLumo = lumo_skeleton;
+  scene->CharacterAnimation = second;
+  scene->finishRun = finish->transform();
+  scene->Table = table;
+  scene->PlaceHolders = holders;
+  holders->SetActive(false);
+  if (index == 2 || index == 3) {
+    lumo::Skeleton* door = Character("door", &root, kDoorPlace, "Skeletons/Door", kCastOrder - 1);
+    door->transform()->SetLocalScale({kDoorScale, kDoorScale, 1});
+    scene->door = door->gameObject();
+  }
+  if (index == 4) {
+    lumo::GameObject* drops = At("part", second->gameObject(), {1.2f, 0.4f, -0.1f});
+    auto* ps = drops->AddComponent<lumo::ParticleSystem>();
+    ps->maxParticles = 0;
+    ps->rateOverTime = 40;
+    ps->startLifetime = lumo::FloatRange(0.5f, 0.8f);
+    ps->startSpeed = lumo::FloatRange(1.5f, 2.5f);
+    ps->startSize = lumo::FloatRange(0.12f, 0.2f);
+    ps->startColor = lumo::ColorRange(lumo::Color(0.45f, 0.7f, 1, 1), lumo::Color(0.6f, 0.85f, 1, 1));
+    ps->spritePath = "Pictures/Particles/Star";
+    ps->sortingOrder = kCastOrder + 2;
+    scene->part = ps;
+  }
+  if (index == 1) {
+    lumo::Skeleton* mama = Character("Mama", &root, kSecondPlace, "Skeletons/Mama", kCastOrder);
+    mama->gameObject()->AddComponent<PlayAnimationsMama>();
+  }
+  if (!scene->table().skips.empty()) {
+    // Above the room and the toys, below nothing: a tap anywhere during the introduction is a skip.
+    lumo::GameObject* catcher = At("SkipCatcher", &root, {0, 0, -2});
+    auto* box = catcher->AddComponent<lumo::BoxCollider2D>();
+    box->SetSize({40, 24});
+    box->sortingOrder = kCatcherOrder;
+    scene->SkipCatcher = catcher;
+  }
+}
+
 void BuildPuzzle(lumo::GameObject& root, int index) {
   auto* puzzle = root.AddComponent<PuzzlesController>();
   const bool intro = index == PlaygroundController::kTemplateCount - 1;
   const PuzzleFacts* facts = intro ? nullptr : &kPuzzles[static_cast<std::size_t>(index)];
   puzzle->spr = lumo::Pictures::Load("Pictures/Locations/" + std::string(intro ? "Kitchen" : facts->name) + "/Background");
 
-  lumo::GameObject* table = At("Table", &root, intro ? kTableAway : kTablePosition);
+  lumo::GameObject* table = At("Table", &root, intro ? kTableAway : kTableStart);
   AddSprite(lumo::GameObject::Create("TableBgrd", table), "Pictures/Locations/Table", kTableOrder);
 
   lumo::GameObject* holders = lumo::GameObject::Create("PlaceHolders On Screen", &root);
@@ -122,13 +217,21 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
     puzzle->TablePlaceHolders.emplace_back(At("Home" + std::to_string(i), homes, {h.x, h.y, 0})->transform());
     Toy* toy = BuildToy(toys, *facts, facts->toys[static_cast<std::size_t>(i)]);
     puzzle->ToysAll.emplace_back(toy->gameObject());
+    const std::string_view name = facts->toys[static_cast<std::size_t>(i)].name;
+    if (index == 0 && name == "Candy") {
+      // The sweet comes wrapped: Lumo unwraps it for Pip, and the wrapper goes on the shadow.
+      toy->isNotReady = true;
+      toy->phraseHelpIsNotReady = Toy::VoiceId("lu-kid-candy-wrapped");
+      puzzle->_candyObgortkaSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Picture");
+      puzzle->_candyShineSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Shine");
+    }
+    if (index == 7 && name == "Spyglass") {
+      toy->isDialog = true;
+      puzzle->isDialog = true;
+    }
   }
   puzzle->audioSound = lumo::GameObject::Create("audioSound", &root)->AddComponent<kelo::AudioSourceComponent>();
-  if (intro) {
-    lumo::GameObject* lumo_object = lumo::GameObject::Create("Lumo", &root);
-    puzzle->Lumo = lumo_object;
-    puzzle->LumoScript = lumo_object->AddComponent<IntroductionStandIn>();
-  }
+  BuildCast(root, index, *puzzle, table, holders);
 }
 
 lumo::ParticleSystem* BuildStars(const std::string& name) {
@@ -242,6 +345,55 @@ Json LevelState(const Json&) {
           {"toys", toys}};
 }
 
+const char* PhaseName(ScenePhase phase) {
+  switch (phase) {
+    case ScenePhase::Album: return "album";
+    case ScenePhase::AlbumHidden: return "album_hidden";
+    case ScenePhase::Walk: return "walk";
+    case ScenePhase::Intro: return "intro";
+    case ScenePhase::Search: return "search";
+  }
+  return "search";
+}
+
+Json PhraseJson(PuzzlesController* puzzle) {
+  if (!puzzle || !puzzle->audioSound) return nullptr;
+  const lumo::AudioSource& source = puzzle->audioSound->source();
+  if (!source.Clip()) return nullptr;
+  return {{"clip", source.Clip()->Name()}, {"playing", source.IsPlaying()}, {"length", source.Clip()->Length()}};
+}
+
+Json LocationState(const Json&) {
+  PlaygroundController* level = PlaygroundController::Instance.get();
+  PuzzlesController* puzzle = PuzzlesController::Instance.get();
+  if (lumo::SceneManager::GetActiveScene().name() != "Sample" || !level || !puzzle || !puzzle->Lumo)
+    throw std::runtime_error("no location scene is playing (scene \"Sample\")");
+  if (auto* intro = puzzle->Lumo->GetComponent<PlayAnimationsLumo>()) {
+    return {{"class", "PlayAnimationsLumo"}, {"location", level->location()}, {"phase", intro->phase},
+            {"steps", intro->steps}, {"phrase", PhraseJson(puzzle)}, {"album_shown", intro->go}};
+  }
+  auto* scene = dynamic_cast<LocationScene*>(puzzle->LumoScript.get());
+  if (!scene) throw std::runtime_error("the puzzle has no location scene");
+  Json extras = Json::object();
+  if (auto* kid = dynamic_cast<PlayAnimationsLumoChildrenRoom*>(scene)) {
+    extras["is_will_candy"] = kid->IsWillCandy;
+    extras["timer"] = kid->timer;
+  }
+  if (dynamic_cast<PlayAnimationsLumoGarden*>(scene)) extras["is_say_baba"] = scene->IsSayBaba;
+  return {{"class", std::string(scene->TypeName())},
+          {"location", level->location()},
+          {"phase", PhaseName(scene->phase)},
+          {"step", scene->steps.empty() ? Json(nullptr) : Json(scene->steps.back())},
+          {"steps", scene->steps},
+          {"name_phrase", scene->NamePhrase},
+          {"skip", scene->skip},
+          {"is_peppe_run", scene->IsPeppeRun},
+          {"is_peppe_play", scene->IsPeppePlay},
+          {"catcher", static_cast<bool>(scene->SkipCatcher)},
+          {"phrase", PhraseJson(puzzle)},
+          {"extras", extras}};
+}
+
 Json SetDifficulty(const Json& request) {
   if (!request.contains("mode") || !request["mode"].is_string()) throw std::runtime_error("\"mode\" is \"tap\" or \"drag\"");
   const std::string mode = request["mode"].get<std::string>();
@@ -326,6 +478,7 @@ void RegisterLevelScene(lumo::Engine& engine) {
   engine.AddScene("Sample", BuildLevelScene);
   lumo::DriverProbes::SetCommand("level", LevelState);
   lumo::DriverProbes::SetCommand("difficulty", SetDifficulty);
+  lumo::DriverProbes::SetCommand("location", LocationState);
 }
 
 }  // namespace game

@@ -4,7 +4,6 @@
 #include "game/activities/playground_controller.h"
 #include "game/core/audio_controller.h"
 #include "game/locations/album.h"
-#include "game/locations/play_animations_lumo_children_room.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_services.h"
 #include "platform/tween.h"
@@ -208,6 +207,19 @@ float PuzzlesController::playSound(lumo::ClipPtr clip, bool playPhrase) {
     source.Play();
   }
   return source.Clip() ? static_cast<float>(source.Clip()->Length()) : 0.0f;
+}
+
+PlayAnimationAlbum* PuzzlesController::LevelAlbum() { return AlbumAnimation(); }
+
+void PuzzlesController::FinishDialog(Toy& toy) {
+  toy.Marked = true;
+  if (toy.Light) toy.Light->gameObject()->SetActive(false);
+  DataManager::SetREstart(true);
+  for (std::size_t i = 0; i < Toys.size(); ++i)
+    if (Toys[i].get() == &toy) {
+      OnOverShadow(static_cast<int>(i));
+      return;
+    }
 }
 
 void PuzzlesController::stopSound() {

@@ -6,15 +6,14 @@
 
 #include "framework/audio/audio_source_component.h"
 #include "game/activities/toy.h"
-#include "game/locations/play_animation_base.h"
-#include "game/locations/play_animations_lumo_majak.h"
+#include "game/locations/location_scenes.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
 namespace game {
 
-class PuzzlesController final : public lumo::Behaviour {
+class PuzzlesController final : public lumo::Behaviour, public LocationLevel {
  public:
   // One silhouette place per toy.
   struct Positions {
@@ -52,7 +51,7 @@ class PuzzlesController final : public lumo::Behaviour {
   void InitBackground(lumo::Image* parent);
   void SetTable();
   void SetToys();
-  void ChangeShine();
+  void ChangeShine() override;
   void OnOverShadow(int indx);
   bool CheckIfWin() const;
   bool ToysIsComplited() const;
@@ -60,8 +59,10 @@ class PuzzlesController final : public lumo::Behaviour {
   void Win();
   // Plays `clip` on the voice source unless the level is complete and it is not a phrase; the length of
   // the clip the source holds. A missing clip plays nothing and answers 1 s.
-  float playSound(lumo::ClipPtr clip, bool playPhrase);
-  void stopSound();
+  float playSound(lumo::ClipPtr clip, bool playPhrase) override;
+  void stopSound() override;
+  PlayAnimationAlbum* LevelAlbum() override;
+  void FinishDialog(Toy& toy) override;
   // Lumo says `clip`; without a character scene the phrase goes straight to the voice source.
   void Say(lumo::ClipPtr clip);
   void WaveToys();

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/locations/play_animations_lumo_majak.h"
+#include "game/locations/location_scenes.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/render.h"

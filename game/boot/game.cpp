@@ -10,6 +10,7 @@
 #include "game/core/scenes.h"
 #include "game/core/test_card.h"
 #include "game/core/world_card.h"
+#include "game/locations/finale_stand_in.h"
 #include "game/progress/progress_scenes.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -51,6 +52,7 @@ void RegisterGame(lumo::Engine& engine) {
   // The main menu, the map and the placeholder level replace their stand-ins (same build indices).
   RegisterProgressScenes(engine, BootHandOver::No);
   RegisterLevelScene(engine);
+  RegisterFinaleStandIns(engine);
 
   kelo::RegisterFadeScreenTemplate();
   kelo::RegisterServiceMessageTemplate();

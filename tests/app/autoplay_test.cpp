@@ -74,6 +74,15 @@ TEST_F(Autoplay, AFreshFolderIsPlayedThroughInTapAndInDragMode) {
     Json prefs = Prefs(name);
     EXPECT_EQ(prefs["LEVEL"]["int"], 8) << prefs;
     EXPECT_EQ(prefs["FIRSTRUN"]["int"], 1) << prefs;
+    // The lighthouse's closing dialogue ends the game: the painting and the final scene (stand-ins for now)
+    // lead back to the map, which offers the restart menu, where the bot ends.
+    EXPECT_EQ(prefs["WIN"]["int"], 1) << prefs;
+    EXPECT_EQ(prefs["RESTART"]["int"], 1) << prefs;
+    std::vector<std::string> last;
+    for (const Json& s : report["scenes"]) last.push_back(s["scene"].get<std::string>());
+    ASSERT_GE(last.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(last.end() - 4, last.end()),
+              (std::vector<std::string>{"Sample", "Lac", "LastScene", "GameMenu"}));
   }
 }
 
@@ -133,7 +142,8 @@ TEST_F(Autoplay, AGameThatCannotGoOnEndsStuckAndACapEndsAsALimit) {
   } moments[] = {{"1", "scene=MainMenu phase=menu game_s=1.00"},
                  {"2", "scene=GameMenu phase=map game_s=2.00"},
                  {"4", "scene=Sample phase=introduction game_s=4.00 location=Acquaintance"},
-                 {"12.5", "scene=Sample phase=album game_s=12.50 location=KidRoom toy=2"}};
+                 {"30", "scene=Sample phase=location game_s=30.00 location=KidRoom"},
+                 {"47", "scene=Sample phase=album game_s=47.00 location=KidRoom toy=0"}};
   for (const auto& m : moments) {
     RunResult r = Play(std::string("at") + m.seconds, {"--seconds", m.seconds});
     EXPECT_EQ(r.exit_code, 1);
@@ -141,9 +151,9 @@ TEST_F(Autoplay, AGameThatCannotGoOnEndsStuckAndACapEndsAsALimit) {
   }
 
   // Capped during the first place's search: the same line with "limit", naming the place and the toy.
-  RunResult limit = Play("limit", {"--seconds", "8.5"});
+  RunResult limit = Play("limit", {"--seconds", "40.5"});
   EXPECT_EQ(limit.exit_code, 1);
-  EXPECT_EQ(limit.out.rfind("autoplay: limit scene=Sample phase=search game_s=8.5", 0), 0u) << limit.out;
+  EXPECT_EQ(limit.out.rfind("autoplay: limit scene=Sample phase=search game_s=40.5", 0), 0u) << limit.out;
   EXPECT_NE(limit.out.find(" location=KidRoom toy="), std::string::npos) << limit.out;
   report = Report("limit");
   EXPECT_EQ(report["result"], "limit");

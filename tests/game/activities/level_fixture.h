@@ -15,6 +15,7 @@
 #include "game/activities/playground_controller.h"
 #include "game/activities/puzzles_controller.h"
 #include "game/activities/toy.h"
+#include "game/locations/location_scenes.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_scenes.h"
 #include "game/progress/progress_services.h"
@@ -69,13 +70,26 @@ class LevelTest : public ::testing::Test {
 
   // Loads "Sample" for location `location` (8: a fresh start, the introduction); `before` may change the
   // level controller before its first frame (the templates, the stars).
-  void OpenPlace(int location, const std::function<void(PlaygroundController&)>& before = {}) {
+  // A location's scene plays its introduction first; unless `introduction` is kept, the helper runs the
+  // simulated clock until the search begins.
+  enum class Intro { Skip, Keep };
+  void OpenPlace(int location, const std::function<void(PlaygroundController&)>& before = {},
+                 Intro introduction = Intro::Skip) {
     DataManager::SetLevel(location == 8 ? 0 : location);
     lumo::Prefs::SetInt(DataManager::kLevelKey, location == 8 ? 0 : std::min(location, 8));
     lumo::Prefs::SetInt(DataManager::kFirstRunKey, location == 8 ? 0 : 1);
     lumo::SceneManager::LoadScene("Sample");
     if (before) before(*PlaygroundController::Instance);
     engine->Step();
+    if (introduction == Intro::Skip && location != 8) RunToSearch();
+  }
+  // The location scene of the open puzzle (null in the introduction or a fixture puzzle).
+  LocationScene* scene() {
+    PuzzlesController* p = PuzzlesController::Instance.get();
+    return p && p->LumoScript ? dynamic_cast<LocationScene*>(p->LumoScript.get()) : nullptr;
+  }
+  void RunToSearch(double limit = 60) {
+    for (double t = 0; t < limit && scene() && scene()->phase != ScenePhase::Search; t += 0.1) engine->RunFor(0.1);
   }
   PlaygroundController& level() { return *PlaygroundController::Instance; }
   PuzzlesController& puzzle() { return *PuzzlesController::Instance; }

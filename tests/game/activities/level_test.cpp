@@ -85,7 +85,7 @@ TEST_F(PuzzleTest, TheLastPlacementLightsNothingAndWinsInTheSameCall) {
 }
 
 TEST_F(PuzzleTest, TheAlbumTakesEachToyIntoItsSlotAndTheLevelEndsAfterTwoAndAHalfSeconds) {
-  OpenPlace(0);
+  OpenPlace(1);  // the kitchen: no wrapped sweet
   for (int i = 0; i < 3; ++i) DropOnSilhouette(i);
   ASSERT_TRUE(level().AlbumIsShowed);
   Run(2.1);  // the album flies in and grows
@@ -104,9 +104,9 @@ TEST_F(PuzzleTest, TheAlbumTakesEachToyIntoItsSlotAndTheLevelEndsAfterTwoAndAHal
     EXPECT_TRUE(slots[static_cast<std::size_t>(i + 3)]->activeSelf());
   }
   Run(2.4);
-  EXPECT_FALSE(lumo::Log::Contains("DataManager.Level: 1"));
+  EXPECT_FALSE(lumo::Log::Contains("DataManager.Level: 2"));
   Run(0.2);
-  EXPECT_TRUE(lumo::Log::Contains("DataManager.Level: 1"));
+  EXPECT_TRUE(lumo::Log::Contains("DataManager.Level: 2"));
   Run(1.5);
   EXPECT_EQ(lumo::SceneManager::GetActiveScene().name(), "GameMenu");
 }
@@ -179,8 +179,8 @@ TEST_F(PuzzleTest, AFreshStartPlaysTheIntroductionAndMarksTheFirstRunAtOnce) {
   EXPECT_TRUE(puzzle().Toys.empty());
   EXPECT_EQ(level().GetPosition(0), (lumo::Vector3{0, 0, 0}));
   level().SetSprite(0);  // nothing to fill
-  Run(3.2);
-  Run(1.5);
+  // The walk and four phrases.
+  for (double t = 0; t < 40 && lumo::SceneManager::GetActiveScene().name() == "Sample"; t += 0.5) Run(0.5);
   EXPECT_EQ(lumo::SceneManager::GetActiveScene().name(), "GameMenu");
 }
 

@@ -28,6 +28,12 @@ class Session {
     return answer ? *answer : Json(nullptr);
   }
   Json Level() { return Ask({{"cmd", "level"}}); }
+  Json Location() { return Ask({{"cmd", "location"}}); }
+  // Lets the location's introduction play until the search begins.
+  void WaitSearch(double timeout = 40) {
+    for (double t = 0; t < timeout && Location()["phase"] != "search"; t += 0.5) Wait(0.5);
+    EXPECT_EQ(Location()["phase"], "search");
+  }
   void Wait(double seconds) { Ask({{"cmd", "wait"}, {"seconds", seconds}}); }
   void WaitScene(const char* scene, double timeout = 10) {
     Ask({{"cmd", "wait_until"}, {"scene", scene}, {"timeout", timeout}});
@@ -87,12 +93,31 @@ TEST_F(ToySearch, AFreshStartMeetsLumoThenTheKidRoomIsFoundTapByTap) {
   Json intro = s.Level();
   EXPECT_EQ(intro["location"], 8) << intro;
   EXPECT_EQ(intro["toys"], Json::array());
-  s.WaitScene("GameMenu", 8);  // the introduction ends by itself
+  // Lumo walks into Mama's kitchen and they speak in turn.
+  Json meet = s.Location();
+  EXPECT_EQ(meet["class"], "PlayAnimationsLumo") << meet;
+  s.Wait(1);
+  meet = s.Location();
+  EXPECT_EQ(meet["phase"], "intro") << meet;
+  EXPECT_EQ(meet["phrase"]["clip"], "lu-1");
+  EXPECT_EQ(meet["phrase"]["playing"], true);
+  s.WaitScene("GameMenu", 40);  // the introduction ends by itself
+  EXPECT_EQ(s.Ask({{"cmd", "prefs"}})["prefs"]["FIRSTRUN"]["int"], 1);
 
   s.Wait(1);
   s.Ask({{"cmd", "tap"}, {"path", "house1Image"}});
   s.WaitScene("Sample");
-  s.Wait(1);
+  // The kid room's introduction: Lumo walks in, talks, Pip plays with his cars; a catcher takes the taps.
+  s.Wait(4);
+  Json room = s.Location();
+  EXPECT_EQ(room["class"], "PlayAnimationsLumoChildrenRoom") << room;
+  EXPECT_EQ(room["phase"], "intro");
+  EXPECT_EQ(room["catcher"], true);
+  EXPECT_EQ(room["phrase"]["clip"], "lu-3");
+  s.WaitSearch();
+  room = s.Location();
+  EXPECT_EQ(room["catcher"], false) << room;
+  EXPECT_EQ(room["is_peppe_play"], true);
   Json level = s.Level();
   ASSERT_EQ(level["location"], 0) << level;
   EXPECT_EQ(level["name"], "KidRoom");
@@ -124,6 +149,52 @@ TEST_F(ToySearch, AFreshStartMeetsLumoThenTheKidRoomIsFoundTapByTap) {
   EXPECT_EQ(map["icons"][1]["colour"], true);
   EXPECT_EQ(map["icons"][1]["tick"], false);
   EXPECT_EQ(s.Ask({{"cmd", "prefs"}})["prefs"]["LEVEL"]["int"], 1);
+
+  // The kitchen: a tap while Lumo says "lu-17" skips to the search.
+  s.Wait(1);
+  s.Ask({{"cmd", "tap"}, {"path", "house2Image"}});
+  s.WaitScene("Sample");
+  for (int i = 0; i < 30 && s.Location()["phrase"] == nullptr; ++i) s.Wait(0.5);
+  Json kitchen = s.Location();
+  ASSERT_EQ(kitchen["phrase"]["clip"], "lu-17") << kitchen;
+  EXPECT_EQ(kitchen["skip"], 1);
+  s.Tap(Json::array({700, 500}));
+  s.Wait(0.2);
+  kitchen = s.Location();
+  EXPECT_EQ(kitchen["phase"], "search") << kitchen;
+  EXPECT_EQ(kitchen["skip"], 2);
+  EXPECT_EQ(kitchen["phrase"]["playing"], false);
+  EXPECT_EQ(s.Level()["lit"], 0);
+}
+
+TEST_F(ToySearch, TheLighthouseKeeperTalksAboutTheSpyglassAndTheFullAlbumOpensThePainting) {
+  Session s(dir_);
+  s.Ask({{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 7}});
+  s.Ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}});
+  s.ToPlace("majakImage");
+  EXPECT_EQ(s.Location()["class"], "PlayAnimationsLumoMajak");
+  s.WaitSearch();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("toy " + std::to_string(i));
+    ASSERT_EQ(s.Level()["lit"], i);
+    s.Tap(Centre(s.Level()["toys"][i]["picture"]));
+    s.Wait(1.2);
+  }
+  // The spyglass opens the keeper's dialogue; it counts as found once they have talked.
+  EXPECT_EQ(s.Level()["phrase"], "lu-90");
+  for (int i = 0; i < 40 && s.Level()["toys"][2]["state"] != "placed"; ++i) s.Wait(0.5);
+  Json level = s.Level();
+  EXPECT_EQ(level["toys"][2]["state"], "placed") << level;
+  EXPECT_EQ(s.Ask({{"cmd", "prefs"}})["prefs"]["RESTART"]["int"], 1);
+  s.Wait(2);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("album " + std::to_string(i));
+    for (int tries = 0; tries < 3 && s.Level()["toys"][i]["state"] != "copied"; ++tries) {
+      s.Tap(Centre(s.Level()["toys"][i]["picture"]));
+      s.Wait(1.2);
+    }
+  }
+  s.WaitScene("Lac", 30);  // Lumo and the keeper say goodbye first
 }
 
 TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbum) {
@@ -132,6 +203,7 @@ TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbu
   s.Ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}});
   s.Ask({{"cmd", "difficulty"}, {"mode", "drag"}});
   s.ToPlace("sad1Image");
+  s.WaitSearch();
   Json level = s.Level();
   ASSERT_EQ(level["location"], 3) << level;
   EXPECT_EQ(level["difficulty"], "drag");

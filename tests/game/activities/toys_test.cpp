@@ -71,7 +71,7 @@ TEST_F(ToyTest, TouchSubscriptionsAreRemovedExactlyWhateverTheModeBecameMeanwhil
 }
 
 TEST_F(ToyTest, SortingRisesOnceWhileMovingAndRestsWhereThePlacementLeftIt) {
-  OpenPlace(0);
+  OpenPlace(1);  // the kitchen: no wrapped sweet
   EXPECT_EQ(order(0), kPictureOrder);
   lumo::Gesture press;
   press.touchedObject = picture(0).gameObject();
@@ -151,7 +151,7 @@ TEST_F(ToyTest, AMissingVoiceClipIsToldOnceWithItsLanguageAndLeavesThePhraseEmpt
 TEST_F(ToyTest, HintsStartByNameAndPlacementStopsThemAll) {
   OpenPlace(0);
   Toy& ball = toy(0);
-  EXPECT_EQ(ball.RunningNamed("Hint"), 1) << "lit at once: the room has no character scene";
+  EXPECT_EQ(ball.RunningNamed("Hint"), 1) << "lit as the search begins";
   ball.StartCorutineSoundHelp();
   EXPECT_EQ(ball.RunningNamed("Hint"), 2);
   DropOnSilhouette(0);

@@ -43,7 +43,7 @@ TEST_F(FirstScreens, MenuPlayMapAutoStartIntroductionAndBack) {
       WaitScene("Sample", 5),                                  // 8: 14 s + the icon animation
       {{"cmd", "level"}},                                      // 9: the introduction plays
       {{"cmd", "prefs"}},                                      // 10
-      WaitScene("GameMenu"),                                   // 11: back on the map by itself
+      WaitScene("GameMenu", 40),                               // 11: back on the map after four phrases
       {{"cmd", "prefs"}},                                      // 12
   });
   for (std::size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i]["ok"], true) << i << ": " << answers[i];

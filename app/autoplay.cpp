@@ -28,7 +28,8 @@ std::string Seconds(double s) {
 bool IsRect(const Json& r) { return r.is_array() && r.size() == 4; }
 
 Json Centre(const Json& rect) {
-  return Json::array({rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2});
+  return Json::array(
+      {rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2});
 }
 
 double PeakRssMb() {
@@ -46,9 +47,7 @@ constexpr double kDragSeconds = 0.4;
 
 }  // namespace
 
-Autoplay::Autoplay(Runner& runner) : runner_(runner), driver_(runner, nullptr) {
-  drag_mode_ = runner.options().drag;
-}
+Autoplay::Autoplay(Runner& runner) : runner_(runner), driver_(runner, nullptr) { drag_mode_ = runner.options().drag; }
 
 Json Autoplay::Ask(const Json& request) { return driver_.Answer(request); }
 
@@ -115,10 +114,14 @@ void Autoplay::Observe(const Json& state) {
       location_ = level["name"].get<std::string>();
       if (scenes_.back().location.empty()) scenes_.back().location = location_;
       const Json& toys = level["toys"];
-      if (location == 8) phase_ = "introduction";
-      else if (level["album"] == true) phase_ = "album";
-      else if (!level["lit"].is_null()) phase_ = "search";
-      else phase_ = "location";
+      if (location == 8)
+        phase_ = "introduction";
+      else if (level["album"] == true)
+        phase_ = "album";
+      else if (!level["lit"].is_null())
+        phase_ = "search";
+      else
+        phase_ = "location";
       if (level["album"] == true && !album_in_) {
         album_in_ = true;
         for (const Json& t : toys) Toy(location_, t["index"].get<int>()).album = now_;
@@ -129,8 +132,10 @@ void Autoplay::Observe(const Json& state) {
         const std::string s = t["state"].get<std::string>();
         signature += s + ",";
         ToyRecord& record = Toy(location_, index);
-        std::optional<double>* mark = s == "lit" ? &record.lit : s == "placed" ? &record.placed
-                                                 : s == "copied" ? &record.copied : nullptr;
+        std::optional<double>* mark = s == "lit"      ? &record.lit
+                                      : s == "placed" ? &record.placed
+                                      : s == "copied" ? &record.copied
+                                                      : nullptr;
         if (mark && !*mark) {
           *mark = now_;
           Progress(location_ + " toy " + std::to_string(index) + " " + s);
@@ -247,7 +252,8 @@ bool Autoplay::Act(const Json& state) {
 }
 
 std::string Autoplay::StuckLine(const char* word) const {
-  std::string line = std::string("autoplay: ") + word + " scene=" + scene_ + " phase=" + phase_ + " game_s=" + Seconds(now_);
+  std::string line =
+      std::string("autoplay: ") + word + " scene=" + scene_ + " phase=" + phase_ + " game_s=" + Seconds(now_);
   if (!location_.empty()) line += " location=" + location_;
   if (toy_ && !location_.empty()) line += " toy=" + std::to_string(*toy_);
   return line;
@@ -337,18 +343,13 @@ void Autoplay::WriteReport(const char* result) {
   for (const Json& p : pages_) pages.push_back(p);
   Json errors = Json::array();
   for (const std::string& e : errors_) errors.push_back(e);
-  Json report = {{"result", result},
-                 {"mode", drag_mode_ ? "drag" : "tap"},
-                 {"seed", runner_.seed()},
-                 {"locations_done", locations_done_},
-                 {"game_seconds", now_},
-                 {"wall_seconds", std::chrono::duration<double>(Clock::now() - g_started).count()},
-                 {"frames", frames_},
-                 {"peak_rss_mb", PeakRssMb()},
-                 {"errors", errors},
-                 {"scenes", scenes},
-                 {"toys", toys},
-                 {"pages", pages}};
+  Json report = {
+      {"result", result},       {"mode", drag_mode_ ? "drag" : "tap"},
+      {"seed", runner_.seed()}, {"locations_done", locations_done_},
+      {"game_seconds", now_},   {"wall_seconds", std::chrono::duration<double>(Clock::now() - g_started).count()},
+      {"frames", frames_},      {"peak_rss_mb", PeakRssMb()},
+      {"errors", errors},       {"scenes", scenes},
+      {"toys", toys},           {"pages", pages}};
   if (std::string(result) != "done") report["stuck"] = {{"scene", scene_}, {"phase", phase_}};
   if (auto written = lumo::Files::WriteText(file, lumo::DumpJson(report) + "\n"); !written)
     std::fprintf(stderr, "lumo: --autoplay-report: %s\n", written.error().c_str());

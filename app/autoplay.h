@@ -66,12 +66,12 @@ class Autoplay {
   double now_ = 0;
   long long frames_ = 0;
   double last_progress_ = 0;
-  double retry_at_ = 0;    // no action before this (an action waits to see its effect)
+  double retry_at_ = 0;  // no action before this (an action waits to see its effect)
   std::string scene_;
   std::string phase_ = "menu";
-  std::string location_;   // the level's puzzle name while "Sample" is open
+  std::string location_;    // the level's puzzle name while "Sample" is open
   std::optional<int> toy_;  // the toy the bot works on
-  std::string signature_;  // what the game showed last, for seeing progress
+  std::string signature_;   // what the game showed last, for seeing progress
   std::optional<lumo::Json> last_slot_;
   std::optional<int> ticks_;  // icons ticked on the map when first seen
   int locations_done_ = 0;

@@ -36,8 +36,7 @@ double NumberField(const Json& request, const char* name, double fallback, doubl
   const Json& v = request[name];
   if (!v.is_number()) throw RequestError(std::string("\"") + name + "\" must be a number");
   double d = v.get<double>();
-  if (!std::isfinite(d) || d < min || d > max)
-    throw RequestError(std::string("\"") + name + "\" is out of range");
+  if (!std::isfinite(d) || d < min || d > max) throw RequestError(std::string("\"") + name + "\" is out of range");
   return d;
 }
 
@@ -64,8 +63,10 @@ std::string PathOf(const lumo::GameObject& object) {
 // The button or toggle on the object, if any.
 const lumo::Selectable* Control(const lumo::GameObject& object) {
   for (lumo::Component* c : object.GetAllComponents())
-    if (auto* b = dynamic_cast<const lumo::Button*>(c)) return b;
-    else if (auto* t = dynamic_cast<const lumo::Toggle*>(c)) return t;
+    if (auto* b = dynamic_cast<const lumo::Button*>(c))
+      return b;
+    else if (auto* t = dynamic_cast<const lumo::Toggle*>(c))
+      return t;
   return nullptr;
 }
 
@@ -141,8 +142,7 @@ lumo::GameObject* Resolve(lumo::Engine& engine, const std::string& path) {
 // The screen centre of a path or the point [x, y].
 lumo::ScreenPoint Point(lumo::Engine& engine, const Json& where) {
   if (where.is_array()) {
-    if (where.size() != 2 || !where[0].is_number() || !where[1].is_number())
-      throw RequestError("a point is [x, y]");
+    if (where.size() != 2 || !where[0].is_number() || !where[1].is_number()) throw RequestError("a point is [x, y]");
     return {where[0].get<double>(), where[1].get<double>()};
   }
   if (!where.is_string()) throw RequestError("expected a path or [x, y]");
@@ -344,8 +344,8 @@ Json Driver::Texts() {
         if (!text || !text->isActiveAndEnabled() || text->text.empty() || text->color.a <= 0) return true;
         auto rect = lumo::DriverProbes::ScreenRect(object);
         if (!rect || (*rect)[2] <= 0 || (*rect)[3] <= 0) return true;
-        if ((*rect)[0] >= lumo::Screen::width() || (*rect)[1] >= lumo::Screen::height() || (*rect)[0] + (*rect)[2] <= 0 ||
-            (*rect)[1] + (*rect)[3] <= 0)
+        if ((*rect)[0] >= lumo::Screen::width() || (*rect)[1] >= lumo::Screen::height() ||
+            (*rect)[0] + (*rect)[2] <= 0 || (*rect)[1] + (*rect)[3] <= 0)
           return true;
         texts.push_back({{"path", PathOf(object)},
                          {"text", text->text},

@@ -21,7 +21,8 @@ using lumo::Rect;
 
 std::string PathOf(const lumo::GameObject& object) {
   std::string path = object.name();
-  for (lumo::Transform* t = object.transform()->parent(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+  for (lumo::Transform* t = object.transform()->parent(); t; t = t->parent())
+    path = t->gameObject()->name() + "/" + path;
   return path;
 }
 
@@ -29,7 +30,8 @@ std::vector<lumo::GameObject*> LiveObjects() {
   std::vector<lumo::GameObject*> out;
   lumo::Engine* engine = lumo::Engine::Current();
   if (!engine) return out;
-  for (lumo::Transform* t : engine->FindObjectsByType<lumo::Transform>(lumo::Inactive::Exclude)) out.push_back(t->gameObject());
+  for (lumo::Transform* t : engine->FindObjectsByType<lumo::Transform>(lumo::Inactive::Exclude))
+    out.push_back(t->gameObject());
   return out;
 }
 
@@ -49,7 +51,10 @@ std::optional<Rect> PictureRect(const lumo::Image& image) {
   if (image.preserveAspect && image.sprite->rect.height > 0) {
     float aspect = image.sprite->rect.width / image.sprite->rect.height;
     float w = r->width, h = r->height;
-    if (w / h > aspect) w = h * aspect; else h = w / aspect;
+    if (w / h > aspect)
+      w = h * aspect;
+    else
+      h = w / aspect;
     return Rect(r->x + (r->width - w) * 0.5f, r->y + (r->height - h) * 0.5f, w, h);
   }
   return r;

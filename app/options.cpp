@@ -84,7 +84,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   CLI::App cli{"Lumo: a children's game about Lumo and his family", "lumo"};
   // Numbers are read here rather than by CLI11, so that a refused one says plainly what was expected.
   std::string size, seed, fps, frames, seconds;
-  cli.set_version_flag("--version", std::string("lumo ") + lumo::Application::Version() + " (" LUMO_BUILD_TYPE " build)",
+  cli.set_version_flag("--version",
+                       std::string("lumo ") + lumo::Application::Version() + " (" LUMO_BUILD_TYPE " build)",
                        "Print the name, version and build type and exit");
   cli.add_flag("--headless", o.headless, "Run without display or sound device, on a simulated clock");
   cli.add_option("--data-dir", o.data_dir, "Keep preferences in DIR and caches in DIR/cache")->type_name("DIR");
@@ -99,8 +100,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   cli.add_option("--log-file", o.log_file, "Also append the log to FILE")->type_name("FILE");
   auto* autoplay_opt = cli.add_flag("--autoplay", o.autoplay, "Let the bot play the game through");
   cli.add_flag("--drag", o.drag, "Start the toys in drag mode");
-  auto* report_opt = cli.add_option("--autoplay-report", o.autoplay_report, "Write the bot's JSON report to FILE")
-                         ->type_name("FILE");
+  auto* report_opt =
+      cli.add_option("--autoplay-report", o.autoplay_report, "Write the bot's JSON report to FILE")->type_name("FILE");
   cli.add_option("--audio-out", o.audio_out, "Write the mixed sound to FILE")->type_name("FILE");
   std::string safe_area;
   cli.add_option("--safe-area", safe_area, "Safe-area insets L,T,R,B in pixels from the left, top, right and bottom")

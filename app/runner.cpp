@@ -51,7 +51,8 @@ void OnSignal(int) {
 }
 
 void CatchQuitSignals() {
-  if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signal_pipe[0] = g_signal_pipe[1] = -1;
+  if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    g_signal_pipe[0] = g_signal_pipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -138,11 +139,12 @@ bool Runner::Start() {
   engine_ = std::make_unique<lumo::Engine>(engine_options);
   if (!OpenDrawing()) return false;
   ApplySafeAreaInsets(options_.safe_area);  // a phone's notch, acted out
-  engine_->AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  engine_->AddHook(
+      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   lumo::InstallTweens(*engine_);
   RegisterDriverSeams();
-  kelo::AudioRuntime::Install(*engine_, {options_.headless ? lumo::AudioOutput::Headless : lumo::AudioOutput::Device,
-                                         options_.audio_out});
+  kelo::AudioRuntime::Install(
+      *engine_, {options_.headless ? lumo::AudioOutput::Headless : lumo::AudioOutput::Device, options_.audio_out});
 
   CatchQuitSignals();
 
@@ -338,8 +340,10 @@ bool Runner::ReadInputLine(std::string& line) {
     char chunk[4096];
     ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) input_ended_ = true;
-    else input_.append(chunk, static_cast<std::size_t>(n));
+    if (n <= 0)
+      input_ended_ = true;
+    else
+      input_.append(chunk, static_cast<std::size_t>(n));
   }
 }
 

@@ -120,9 +120,9 @@ void WindowBackend::Handle(const SDL_Event& event) {
       const double x = static_cast<double>(event.tfinger.x) * renderer_.width();
       const double y = static_cast<double>(event.tfinger.y) * renderer_.height();
       const int id = TouchId(event.tfinger.fingerId);
-      const lumo::TouchPhase phase = event.type == SDL_FINGERDOWN   ? lumo::TouchPhase::Began
+      const lumo::TouchPhase phase = event.type == SDL_FINGERDOWN ? lumo::TouchPhase::Began
                                      : event.type == SDL_FINGERUP ? lumo::TouchPhase::Ended
-                                                                    : lumo::TouchPhase::Moved;
+                                                                  : lumo::TouchPhase::Moved;
       lumo::Input::FeedTouch(id, phase, x, y);
       if (event.type == SDL_FINGERUP) touch_ids_.erase(event.tfinger.fingerId);
       break;

@@ -86,8 +86,8 @@ void BM_ColdStartToMainMenu(benchmark::State& state) {
       std::fputs("{\"cmd\":\"wait_until\",\"scene\":\"MainMenu\"}\n{\"cmd\":\"quit\"}\n", f);
       std::fclose(f);
     }
-    const std::string command = std::string(LUMO_PROGRAM) + " --headless --drive --data-dir " + folder + " <" +
-                                script + " >/dev/null 2>&1";
+    const std::string command =
+        std::string(LUMO_PROGRAM) + " --headless --drive --data-dir " + folder + " <" + script + " >/dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     const int rc = std::system(command.c_str());
     const auto end = std::chrono::steady_clock::now();

@@ -25,7 +25,8 @@ void BM_KidRoomFrameMidSearch(benchmark::State& state) {
   lumo::Files::SetDataDir(dir);
   lumo::Prefs::SetFolder(dir);
   lumo::Engine engine;
-  engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  engine.AddHook(
+      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   lumo::InstallTweens(engine);
   game::RegisterProgressScenes(engine, game::BootHandOver::No);
   game::RegisterLevelScene(engine);

@@ -26,7 +26,8 @@ void LocationFrame(benchmark::State& state, int location) {
   lumo::Files::SetDataDir(dir);
   lumo::Prefs::SetFolder(dir);
   lumo::Engine engine;
-  engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  engine.AddHook(
+      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   lumo::InstallTweens(engine);
   game::RegisterProgressScenes(engine, game::BootHandOver::No);
   game::RegisterLevelScene(engine);

@@ -30,8 +30,8 @@ void BM_ParticleUpdate(benchmark::State& state) {
       particles += ps->particleCount();
     }
   }
-  state.counters["ns_per_particle"] = benchmark::Counter(
-      static_cast<double>(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_particle"] =
+      benchmark::Counter(static_cast<double>(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParticleUpdate)->Unit(benchmark::kMicrosecond);
 
@@ -50,8 +50,8 @@ void BM_ParticleChurn(benchmark::State& state) {
     ps->Simulate(1.0 / 60.0);
     particles += ps->particleCount();
   }
-  state.counters["ns_per_particle"] = benchmark::Counter(
-      static_cast<double>(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_particle"] =
+      benchmark::Counter(static_cast<double>(particles), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParticleChurn)->Unit(benchmark::kMicrosecond);
 

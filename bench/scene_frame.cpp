@@ -28,7 +28,8 @@ void BM_SceneFrame(benchmark::State& state) {
   lumo::Prefs::SetFolder(dir);
   lumo::Prefs::DeleteAll();
   lumo::Engine engine;
-  engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  engine.AddHook(
+      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   lumo::InstallTweens(engine);
   game::RegisterProgressScenes(engine, game::BootHandOver::No);
   game::RegisterLevelScene(engine);

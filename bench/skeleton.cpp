@@ -23,21 +23,27 @@ std::string RigJson() {
   lumo::Json keyed = lumo::Json::object();
   for (int i = 1; i < kBones; ++i) {
     const int parent = i < 10 ? i - 1 : (i - 10) / 2;
-    bones.push_back({{"name", "b" + std::to_string(i)}, {"parent", "b" + std::to_string(parent)}, {"x", 0.3}, {"y", 0.1}});
+    bones.push_back(
+        {{"name", "b" + std::to_string(i)}, {"parent", "b" + std::to_string(parent)}, {"x", 0.3}, {"y", 0.1}});
   }
   for (int i = 0; i < kBones; ++i) {
     const std::string name = "b" + std::to_string(i);
-    slots.push_back({{"name", name}, {"bone", name}, {"attachment", "part"},
+    slots.push_back({{"name", name},
+                     {"bone", name},
+                     {"attachment", "part"},
                      {"attachments", lumo::Json::array({{{"name", "part"}, {"size", {0.3, 0.1}}}})}});
     keyed[name] = {
         {"rotate", lumo::Json::array({{{"time", 0}, {"value", -10}, {"curve", "InOutSine"}},
                                       {{"time", 0.6}, {"value", 10}, {"curve", lumo::Json::array({0.3, 0, 0.7, 1})}},
                                       {{"time", 1.2}, {"value", -10}}})},
-        {"translate", lumo::Json::array({{{"time", 0}, {"x", 0}, {"y", 0}}, {{"time", 0.6}, {"x", 0.05}, {"y", 0.02}},
+        {"translate", lumo::Json::array({{{"time", 0}, {"x", 0}, {"y", 0}},
+                                         {{"time", 0.6}, {"x", 0.05}, {"y", 0.02}},
                                          {{"time", 1.2}, {"x", 0}, {"y", 0}}})},
         {"scale", lumo::Json::array({{{"time", 0}, {"x", 1}, {"y", 1}}, {{"time", 1.2}, {"x", 1.1}, {"y", 0.9}}})}};
   }
-  lumo::Json rig = {{"version", 1}, {"bones", bones}, {"slots", slots},
+  lumo::Json rig = {{"version", 1},
+                    {"bones", bones},
+                    {"slots", slots},
                     {"animations", lumo::Json::array({{{"name", "Move"}, {"duration", 1.2}, {"bones", keyed}}})}};
   return rig.dump();
 }

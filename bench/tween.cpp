@@ -38,9 +38,8 @@ void BM_TweenUpdate(benchmark::State& state) {
   Populate(values, static_cast<int>(state.range(1)));
   for (auto _ : state) Tweens::Update(1.0 / 60, 1.0 / 60);
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["ns_per_tween"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * state.range(0)),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Tweens::Reset();
 }
 // Args: number of tweens, kind (0 plain, 1 with OnUpdate, 2 three-move sequence).

@@ -37,8 +37,8 @@ struct AndroidObject {
 };
 
 // A value passed to or answered by a call.
-using AndroidValue =
-    std::variant<std::monostate, bool, int, std::int64_t, double, std::string, std::vector<std::int64_t>, AndroidObject>;
+using AndroidValue = std::variant<std::monostate, bool, int, std::int64_t, double, std::string,
+                                  std::vector<std::int64_t>, AndroidObject>;
 
 // A found class, by name.
 struct AndroidClass {
@@ -63,7 +63,8 @@ class AndroidBridge {
   // True when the class can be used.
   virtual bool HasClass(std::string_view name) = 0;
   // Static method call; throws AndroidError on failure.
-  virtual AndroidValue CallStatic(const AndroidClass& cls, std::string_view method, std::span<const AndroidValue> args) = 0;
+  virtual AndroidValue CallStatic(const AndroidClass& cls, std::string_view method,
+                                  std::span<const AndroidValue> args) = 0;
   // Static field read; throws AndroidError on failure.
   virtual AndroidValue GetStatic(const AndroidClass& cls, std::string_view field) = 0;
   // Method call on an object; throws AndroidError on failure.
@@ -133,14 +134,16 @@ class FakeAndroidBridge : public AndroidBridge {
   void ClearCalls() { calls_.clear(); }
 
   bool HasClass(std::string_view name) override;
-  AndroidValue CallStatic(const AndroidClass& cls, std::string_view method, std::span<const AndroidValue> args) override;
+  AndroidValue CallStatic(const AndroidClass& cls, std::string_view method,
+                          std::span<const AndroidValue> args) override;
   AndroidValue GetStatic(const AndroidClass& cls, std::string_view field) override;
   AndroidValue Call(AndroidObject object, std::string_view method, std::span<const AndroidValue> args) override;
   void Release(AndroidObject object) override;
   AndroidObject CurrentActivity() override { return activity_; }
 
  private:
-  AndroidValue Respond(std::string kind, std::string target, std::string_view method, std::span<const AndroidValue> args);
+  AndroidValue Respond(std::string kind, std::string target, std::string_view method,
+                       std::span<const AndroidValue> args);
 
   std::vector<std::string> classes_;
   std::map<std::pair<std::string, std::string>, AndroidValue> answers_;

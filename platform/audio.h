@@ -199,7 +199,7 @@ class AudioSource {
   bool mute_ = false;
   ListenerPause pauseMode_ = ListenerPause::Obey;
   AudioGroup group_;
-  int slot_ = -1;               // voice slot in the mixer; -1 without a running system
+  int slot_ = -1;                // voice slot in the mixer; -1 without a running system
   std::uint64_t systemRun_ = 0;  // which start of the system the slot belongs to
   // What this source last asked for, and the command number that carried it.
   mutable State state_ = State::Stopped;

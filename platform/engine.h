@@ -149,8 +149,7 @@ class Ref {
   }
   // Upcast from a handle of a derived type.
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : life_(other.life_), ptr_(other.ptr_) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : life_(other.life_), ptr_(other.ptr_) {}
 
   // The object, or nullptr once it is destroyed (or for an empty handle).
   T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
@@ -251,9 +250,8 @@ class RoutineHandle {
 // What a routine waits for before its next step: a small value.
 class Yield {
  public:
-  using Value = std::variant<NextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForEndOfFrame,
-                             WaitForFixedUpdate, std::shared_ptr<AsyncOperation>, std::shared_ptr<Enumerator>,
-                             RoutineHandle>;
+  using Value = std::variant<NextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForEndOfFrame, WaitForFixedUpdate,
+                             std::shared_ptr<AsyncOperation>, std::shared_ptr<Enumerator>, RoutineHandle>;
 
   Yield() = default;
   Yield(std::nullptr_t) {}
@@ -266,8 +264,7 @@ class Yield {
   // An operation (wait until done) or a nested Enumerator (run it, resume when it ends). A null pointer
   // reads as the next frame.
   template <class T>
-    requires(std::is_base_of_v<AsyncOperation, T> || std::is_base_of_v<Enumerator, T>)
-  Yield(std::shared_ptr<T> p) {
+  requires(std::is_base_of_v<AsyncOperation, T> || std::is_base_of_v<Enumerator, T>) Yield(std::shared_ptr<T> p) {
     if (!p) return;
     if constexpr (std::is_base_of_v<AsyncOperation, T>)
       value_ = std::shared_ptr<AsyncOperation>(std::move(p));
@@ -277,10 +274,14 @@ class Yield {
 
   // True when the value is of kind T (one of the Value alternatives).
   template <class T>
-  bool Is() const { return std::holds_alternative<T>(value_); }
+  bool Is() const {
+    return std::holds_alternative<T>(value_);
+  }
   // The value of kind T, or nullptr when it is another kind.
   template <class T>
-  const T* Get() const { return std::get_if<T>(&value_); }
+  const T* Get() const {
+    return std::get_if<T>(&value_);
+  }
   // The nested Enumerator, or nullptr.
   Enumerator* Nested() const {
     auto p = std::get_if<std::shared_ptr<Enumerator>>(&value_);
@@ -342,8 +343,7 @@ class Routine final : public Enumerator {
     void return_void() {}
     void unhandled_exception() { failure = std::current_exception(); }
     template <class Y>
-      requires std::is_constructible_v<Yield, Y>
-    std::suspend_always await_transform(Y&& y) {
+    requires std::is_constructible_v<Yield, Y> std::suspend_always await_transform(Y&& y) {
       current = Yield(std::forward<Y>(y));
       return {};
     }
@@ -352,8 +352,7 @@ class Routine final : public Enumerator {
       return {};
     }
     template <class Y>
-      requires std::is_constructible_v<Yield, Y>
-    std::suspend_always yield_value(Y&& y) {
+    requires std::is_constructible_v<Yield, Y> std::suspend_always yield_value(Y&& y) {
       current = Yield(std::forward<Y>(y));
       return {};
     }
@@ -490,7 +489,7 @@ class Component : public Object {
       type_->Add(key, p != nullptr);
       return p;
     }
-    if constexpr (requires(Component* c) { static_cast<U*>(c); })
+    if constexpr (requires(Component * c) { static_cast<U*>(c); })
       return static_cast<U*>(this);
     else
       return dynamic_cast<U*>(this);  // an interface beside the component: only when it is one
@@ -730,7 +729,9 @@ class GameObject final : public Object {
 
   Transform* transform() const { return transform_; }
   // The RectTransform, or nullptr for a plain object.
-  RectTransform* rectTransform() const { return transform_ && transform_->isRect() ? static_cast<RectTransform*>(transform_) : nullptr; }
+  RectTransform* rectTransform() const {
+    return transform_ && transform_->isRect() ? static_cast<RectTransform*>(transform_) : nullptr;
+  }
   // Replaces the plain Transform by a RectTransform (keeping placement and tree); returns it.
   RectTransform* AddRectTransform();
 
@@ -746,8 +747,7 @@ class GameObject final : public Object {
   // Adds a component, constructed from `args`. Awake and OnEnable run at once when the object is active
   // (after building when inside a scene or template build).
   template <class T, class... Args>
-    requires std::is_base_of_v<Component, T>
-  T* AddComponent(Args&&... args) {
+  requires std::is_base_of_v<Component, T> T* AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* p = c.get();
     Attach(std::move(c));
@@ -902,8 +902,8 @@ class SceneManager {
   static int sceneCount();
   // The build list.
   static int sceneCountInBuildSettings();
-  static int BuildIndexOf(std::string_view name);         // -1 when not in the build
-  static std::string SceneNameOfBuildIndex(int index);    // "" when out of range
+  static int BuildIndexOf(std::string_view name);       // -1 when not in the build
+  static std::string SceneNameOfBuildIndex(int index);  // "" when out of range
   // True when a scene of this name is in the build.
   static bool CanLoad(std::string_view name);
 
@@ -1072,11 +1072,11 @@ class Clock {
 
 // Settings of an engine instance. Headless defaults.
 struct EngineOptions {
-  double frameRate = 60;              // frames per second of Step() without an argument
-  double fixedDeltaTime = 0.02;       // seconds per fixed step
-  int maxFixedStepsPerFrame = 8;      // cap; time beyond it is dropped
-  int asyncLoadFrames = 3;            // frames an asynchronous scene operation takes to reach 0.9
-  std::uint64_t seed = 0;             // seed of the default random source
+  double frameRate = 60;          // frames per second of Step() without an argument
+  double fixedDeltaTime = 0.02;   // seconds per fixed step
+  int maxFixedStepsPerFrame = 8;  // cap; time beyond it is dropped
+  int asyncLoadFrames = 3;        // frames an asynchronous scene operation takes to reach 0.9
+  std::uint64_t seed = 0;         // seed of the default random source
 };
 
 // Places in the frame where other kinds plug in (see the frame order at the top).

@@ -43,11 +43,11 @@ struct HttpHeader {
 
 // A GET request. Limits of zero or below take the defaults.
 struct HttpRequest {
-  std::string url;                         // http:// or https:// address
-  std::vector<HttpHeader> headers;         // sent as given, in order
-  double connect_timeout = 10.0;           // seconds to establish the connection
-  double total_timeout = 30.0;             // seconds for the whole transfer, connection included
-  std::size_t max_bytes = 16u << 20;       // body cap; a longer body aborts the transfer
+  std::string url;                    // http:// or https:// address
+  std::vector<HttpHeader> headers;    // sent as given, in order
+  double connect_timeout = 10.0;      // seconds to establish the connection
+  double total_timeout = 30.0;        // seconds for the whole transfer, connection included
+  std::size_t max_bytes = 16u << 20;  // body cap; a longer body aborts the transfer
 };
 
 // How a GET failed.
@@ -67,11 +67,11 @@ std::string_view HttpErrorName(HttpError error);
 
 // What a GET gave back.
 struct HttpResult {
-  long status = 0;                 // HTTP status code; 0 when no response arrived
-  std::string body;                // body bytes (possibly partial when the transfer failed)
+  long status = 0;   // HTTP status code; 0 when no response arrived
+  std::string body;  // body bytes (possibly partial when the transfer failed)
   HttpError error_kind = HttpError::None;
-  std::string error;               // one-line reason; empty exactly when ok
-  bool ok = false;                 // complete response with a 2xx status
+  std::string error;  // one-line reason; empty exactly when ok
+  bool ok = false;    // complete response with a 2xx status
 };
 
 // ---------------------------------------------------------------------------------------------------------

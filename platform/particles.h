@@ -85,17 +85,17 @@ class ParticleSystem : public WorldRenderer {
   std::string_view TypeName() const override { return "ParticleSystem"; }
 
   // Cycle.
-  double duration = 5.0;      // seconds per cycle (at least 0.01)
+  double duration = 5.0;  // seconds per cycle (at least 0.01)
   bool looping = true;
-  bool playOnAwake = true;    // Play when it wakes
+  bool playOnAwake = true;  // Play when it wakes
   // Emission.
-  float rateOverTime = 10;    // particles per second while playing
+  float rateOverTime = 10;  // particles per second while playing
   std::vector<ParticleBurst> bursts;
-  int maxParticles = 1000;    // 0..kMaxParticlesCap
+  int maxParticles = 1000;  // 0..kMaxParticlesCap
   // Shape.
   ParticleShape shape = ParticleShape::Cone;
-  float radius = 1;           // world units (Circle: the circle; Cone: the width of the mouth)
-  float angle = 25;           // degrees (Cone: the half-angle of the spread, 0..90)
+  float radius = 1;  // world units (Circle: the circle; Cone: the width of the mouth)
+  float angle = 25;  // degrees (Cone: the half-angle of the spread, 0..90)
   // Start values of each particle.
   FloatRange startLifetime{5};  // seconds
   FloatRange startSpeed{5};     // world units per second
@@ -103,7 +103,7 @@ class ParticleSystem : public WorldRenderer {
   FloatRange startRotation{0};  // degrees
   ColorRange startColor;
   // Over its life.
-  Vector2 gravity{0, 0};        // world units per second squared
+  Vector2 gravity{0, 0};                          // world units per second squared
   Color colorOverLifetimeStart = Color::white();  // multiplies the start colour, from birth...
   Color colorOverLifetimeEnd = Color::white();    // ...to death, linearly
   float sizeOverLifetimeStart = 1;                // multiplies the start size likewise
@@ -128,7 +128,7 @@ class ParticleSystem : public WorldRenderer {
 
   // One particle as tools and tests see it.
   struct Particle {
-    Vector3 position;     // in the simulation space (relative to the emitter for Local)
+    Vector3 position;  // in the simulation space (relative to the emitter for Local)
     Vector2 velocity;
     float age = 0;
     float lifetime = 1;

@@ -60,7 +60,7 @@ enum class VSync { Off, On };
 // How to open a renderer.
 struct RendererOptions {
   RenderOutput output = RenderOutput::Offscreen;
-  int width = 1920;   // pixels; the window's initial size or the surface's size
+  int width = 1920;  // pixels; the window's initial size or the surface's size
   int height = 1080;
   std::string title = "lumo";
   VSync vsync = VSync::On;
@@ -157,9 +157,15 @@ class Renderer {
 
   // Where text sits in its box.
   enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
   };
   // Whether long lines break at spaces to stay inside the box width.
   enum class TextWrap { Overflow, Wrap };
@@ -464,9 +470,9 @@ enum class RenderSchedule {
 };
 
 // Draws an engine's frames. At the engine's Render hook it clears with the first camera's colour (black
-// without a camera), calls the backdrop drawers in rising order, draws for each camera (rising depth) the sprites of the loaded scenes in draw order,
-// then calls the overlay drawers in rising order (the UI draws its canvases there, above the world),
-// then presents. The newest live render system is RenderSystem::Current(); Screen reads its size.
+// without a camera), calls the backdrop drawers in rising order, draws for each camera (rising depth) the sprites of
+// the loaded scenes in draw order, then calls the overlay drawers in rising order (the UI draws its canvases there,
+// above the world), then presents. The newest live render system is RenderSystem::Current(); Screen reads its size.
 class RenderSystem {
  public:
   // Draws into `renderer`, which must outlive the system.

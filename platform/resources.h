@@ -63,9 +63,8 @@ class Resources {
   // Text of a .json/.txt/.xml/.csv resource.
   static std::optional<std::string> LoadText(std::string_view resource_path);
   // Bytes of a resource with one of `extensions` (default kBytesExtensions).
-  static std::optional<std::vector<std::uint8_t>> LoadBytes(std::string_view resource_path,
-                                                            std::span<const std::string_view> extensions =
-                                                                kBytesExtensions);
+  static std::optional<std::vector<std::uint8_t>> LoadBytes(
+      std::string_view resource_path, std::span<const std::string_view> extensions = kBytesExtensions);
   // Resource paths (as written on disk, without extension) of the files directly inside `folder` that
   // have one of `extensions`, over all roots, sorted case-insensitively and without duplicates.
   // Under RecursiveList::Yes files in sub-folders are listed too.

@@ -34,9 +34,7 @@ struct Failure {
   std::string message;
 
   // The same failure seen from an outer place: "context: message".
-  Failure In(std::string_view context) && {
-    return Failure{std::string(context) + ": " + std::move(message)};
-  }
+  Failure In(std::string_view context) && { return Failure{std::string(context) + ": " + std::move(message)}; }
 };
 
 // A failure with this message.
@@ -82,9 +80,7 @@ class [[nodiscard]] Result {
 
   // The value as an optional (the message is dropped).
   std::optional<T> optional() const& { return ok() ? std::optional<T>(std::get<0>(state_)) : std::nullopt; }
-  std::optional<T> optional() && {
-    return ok() ? std::optional<T>(std::get<0>(std::move(state_))) : std::nullopt;
-  }
+  std::optional<T> optional() && { return ok() ? std::optional<T>(std::get<0>(std::move(state_))) : std::nullopt; }
 
   // A result equals a plain value when it holds that value.
   friend bool operator==(const Result& r, const T& v) { return r.ok() && std::get<0>(r.state_) == v; }
@@ -128,14 +124,14 @@ class [[nodiscard]] Result<void> {
 // LUMO_TRY(target, expression): evaluates `expression` (a Result); on a failure returns that failure from
 // the enclosing function (which answers a Result of any type), otherwise moves the value into `target`,
 // which may be a declaration: LUMO_TRY(Vector2 at, ReadPoint(j["title"]));
-#define LUMO_TRY(target, ...)                                                        \
-  auto LUMO_TRY_NAME(lumo_try_, __LINE__) = (__VA_ARGS__);                           \
+#define LUMO_TRY(target, ...)                                                                   \
+  auto LUMO_TRY_NAME(lumo_try_, __LINE__) = (__VA_ARGS__);                                      \
   if (!LUMO_TRY_NAME(lumo_try_, __LINE__)) return LUMO_TRY_NAME(lumo_try_, __LINE__).failure(); \
   target = std::move(LUMO_TRY_NAME(lumo_try_, __LINE__)).value()
 
 // LUMO_CHECK(expression): the same for a Result whose value is not needed (Result<void> included).
-#define LUMO_CHECK(...)                                                                  \
-  do {                                                                                   \
+#define LUMO_CHECK(...)                                                               \
+  do {                                                                                \
     if (auto lumo_check_ = (__VA_ARGS__); !lumo_check_) return lumo_check_.failure(); \
   } while (false)
 

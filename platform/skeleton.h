@@ -55,8 +55,8 @@ namespace lumo {
 struct SkeletonCurve {
   enum class Kind : std::uint8_t { Linear, Stepped, Bezier, Eased };
   Kind kind = Kind::Linear;
-  Ease ease = Ease::Linear;                   // Eased: a tween ease by name ("InOutSine")
-  std::array<float, 4> bezier{0, 0, 1, 1};    // Bezier: cx1, cy1, cx2, cy2 over progress 0..1
+  Ease ease = Ease::Linear;                 // Eased: a tween ease by name ("InOutSine")
+  std::array<float, 4> bezier{0, 0, 1, 1};  // Bezier: cx1, cy1, cx2, cy2 over progress 0..1
   // Bezier: the curve's value at progress 0, 1/16, ..., 1, solved once when the data loads (Prepare), so a
   // frame reads a table instead of solving the cubic.
   std::array<float, 17> table{};
@@ -82,13 +82,13 @@ struct BoneData {
 // corner). Without a picture it is a solid quad of `size` in the slot's colour.
 struct AttachmentData {
   std::string name;
-  std::string picture;              // resource path, "" for a solid quad
-  std::shared_ptr<Sprite> sprite;   // the picture (the missing-picture placeholder when it is missing)
+  std::string picture;             // resource path, "" for a solid quad
+  std::shared_ptr<Sprite> sprite;  // the picture (the missing-picture placeholder when it is missing)
   float x = 0, y = 0;
   float rotation = 0;
   float scaleX = 1, scaleY = 1;
   Vector2 pivot{0.5f, 0.5f};
-  Vector2 size{0, 0};               // world units before scale; from the picture unless given
+  Vector2 size{0, 0};  // world units before scale; from the picture unless given
 };
 
 // A slot: one place in the draw order, on a bone, showing at most one of its attachments, tinted.
@@ -190,14 +190,14 @@ class SkeletonData {
 // after it has ended (`ended` is then true).
 struct TrackEntry {
   int track = 0;
-  std::string animation;   // the animation's name
-  bool loop = false;       // from the call that set or queued it, never from the data
-  float duration = 0;      // length of one cycle
-  double delay = 0;        // queued: seconds after the previous entry's end (or after queueing, on an empty track)
-  double time = 0;         // seconds played since it started (grows past duration; the pose holds its end)
-  bool started = false;    // start was reported
-  bool ended = false;      // end was reported (replaced or cleared)
-  int completions = 0;     // natural ends of cycles so far
+  std::string animation;  // the animation's name
+  bool loop = false;      // from the call that set or queued it, never from the data
+  float duration = 0;     // length of one cycle
+  double delay = 0;       // queued: seconds after the previous entry's end (or after queueing, on an empty track)
+  double time = 0;        // seconds played since it started (grows past duration; the pose holds its end)
+  bool started = false;   // start was reported
+  bool ended = false;     // end was reported (replaced or cleared)
+  int completions = 0;    // natural ends of cycles so far
   const AnimationData* data = nullptr;  // the animation in the skeleton's data (valid while it shows that data)
 
   // Time inside the current cycle, in [0, duration] (a finished one-shot reads its duration).

@@ -60,8 +60,8 @@ enum class ImageFormat { Png, Jpeg };
 // renderer brings its own copy up to date before the next draw that uses it. So painting many pixels and
 // applying once per event costs one upload. The texture keeps the rectangle written since its last upload,
 // and only that rectangle goes up (a brush stamp on a big painting layer sends a few thousand pixels, not
-// the whole layer); the first upload, and one after a resize or a load, sends everything. A texture may be drawn by one renderer at a time; it forgets its
-// uploaded copy when that renderer goes away and uploads again to the next one.
+// the whole layer); the first upload, and one after a resize or a load, sends everything. A texture may be drawn by one
+// renderer at a time; it forgets its uploaded copy when that renderer goes away and uploads again to the next one.
 class Texture {
  public:
   // A new texture of width x height pixels, all transparent black (0, 0, 0, 0). Sizes below 1 become 1.

@@ -105,11 +105,11 @@ enum class Recycling { Off };
 
 // Library options (Tweens::Init).
 struct TweenSettings {
-  Recycling recycling = Recycling::Off;         // the only mode
-  SafeMode safe_mode = SafeMode::On;            // catch throwing setters and callbacks
+  Recycling recycling = Recycling::Off;                // the only mode
+  SafeMode safe_mode = SafeMode::On;                   // catch throwing setters and callbacks
   LogBehaviour log_behaviour = LogBehaviour::Default;  // what reaches the log
-  Ease default_ease = kDefaultEase;             // the ease of a tweener that sets none
-  bool default_auto_kill = true;                // a completed tween dies unless SetAutoKill(false)
+  Ease default_ease = kDefaultEase;                    // the ease of a tweener that sets none
+  bool default_auto_kill = true;                       // a completed tween dies unless SetAutoKill(false)
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -130,8 +130,10 @@ template <class T>
 struct TweenMath<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
   static T Lerp(const T& a, const T& b, double s) {
     double v = static_cast<double>(a) + (static_cast<double>(b) - static_cast<double>(a)) * s;
-    if constexpr (std::is_integral_v<T>) return static_cast<T>(std::llround(v));
-    else return static_cast<T>(v);
+    if constexpr (std::is_integral_v<T>)
+      return static_cast<T>(std::llround(v));
+    else
+      return static_cast<T>(v);
   }
   static T Add(const T& a, const T& b) { return static_cast<T>(a + b); }
 };
@@ -174,9 +176,7 @@ class ValueChannel final : public Channel {
     start_ = relative ? TweenMath<T>::Add(base_, given_) : given_;
     set_(start_);
   }
-  void Apply(double eased, int loop_offset) override {
-    set_(TweenMath<T>::Lerp(start_, end_, eased + loop_offset));
-  }
+  void Apply(double eased, int loop_offset) override { set_(TweenMath<T>::Lerp(start_, end_, eased + loop_offset)); }
 
  private:
   std::function<T()> get_;
@@ -255,29 +255,59 @@ template <class Self>
 class TweenControls {
  public:
   // Ease of the move (a sequence's ease warps its whole timeline; sequences default to linear).
-  Self& SetEase(Ease ease) { tween_detail::SetEase(key_, ease); return self(); }
+  Self& SetEase(Ease ease) {
+    tween_detail::SetEase(key_, ease);
+    return self();
+  }
   // A caller's own ease curve.
-  Self& SetEase(EaseFunction ease) { tween_detail::SetEaseFunction(key_, std::move(ease)); return self(); }
+  Self& SetEase(EaseFunction ease) {
+    tween_detail::SetEaseFunction(key_, std::move(ease));
+    return self();
+  }
   // Seconds to wait before the start (once, not per loop).
-  Self& SetDelay(double seconds) { tween_detail::SetDelay(key_, seconds); return self(); }
+  Self& SetDelay(double seconds) {
+    tween_detail::SetDelay(key_, seconds);
+    return self();
+  }
   // Number of loops (1 = play once, -1 = endless; 0 is taken as 1) and what each new loop does.
   Self& SetLoops(int loops, LoopType type = LoopType::Restart) {
     tween_detail::SetLoops(key_, loops, type);
     return self();
   }
   // Clock of the tween: game time (default) or real time.
-  Self& SetUpdate(UpdateType type) { tween_detail::SetUpdate(key_, type); return self(); }
+  Self& SetUpdate(UpdateType type) {
+    tween_detail::SetUpdate(key_, type);
+    return self();
+  }
   // The goal is taken as an offset from the start value.
-  Self& SetRelative(bool relative = true) { tween_detail::SetRelative(key_, relative); return self(); }
+  Self& SetRelative(bool relative = true) {
+    tween_detail::SetRelative(key_, relative);
+    return self();
+  }
   // Whether the tween dies when it completes (default from the settings, normally true).
-  Self& SetAutoKill(bool auto_kill = true) { tween_detail::SetAutoKill(key_, auto_kill); return self(); }
+  Self& SetAutoKill(bool auto_kill = true) {
+    tween_detail::SetAutoKill(key_, auto_kill);
+    return self();
+  }
   // A name for KillById / the lists.
-  Self& SetId(std::string id) { tween_detail::SetId(key_, std::move(id)); return self(); }
-  Self& SetId(long long id) { tween_detail::SetId(key_, std::to_string(id)); return self(); }
+  Self& SetId(std::string id) {
+    tween_detail::SetId(key_, std::move(id));
+    return self();
+  }
+  Self& SetId(long long id) {
+    tween_detail::SetId(key_, std::to_string(id));
+    return self();
+  }
   // The object moved, for Tweens::Kill(target) and Tweens::IsTweening(target). Identity only.
-  Self& SetTarget(const void* target) { tween_detail::SetTarget(key_, target); return self(); }
+  Self& SetTarget(const void* target) {
+    tween_detail::SetTarget(key_, target);
+    return self();
+  }
   // The target's liveness: once it answers false the tween is dropped silently.
-  Self& SetAlive(std::function<bool()> alive) { tween_detail::SetAlive(key_, std::move(alive)); return self(); }
+  Self& SetAlive(std::function<bool()> alive) {
+    tween_detail::SetAlive(key_, std::move(alive));
+    return self();
+  }
   // Callbacks (see the header's opening comment for when each fires).
   Self& OnStart(std::function<void()> fn) { return Hook(tween_detail::Hook::Start, std::move(fn)); }
   Self& OnUpdate(std::function<void()> fn) { return Hook(tween_detail::Hook::Update, std::move(fn)); }
@@ -350,7 +380,10 @@ class Tween : public TweenControls<Tween> {
 
   // The start value becomes `value` and the current value the goal; applied at once (a tweener only).
   // With SetRelative given before or after, `value` is an offset from the current value.
-  Tween& From() { tween_detail::MakeFrom(key_); return *this; }
+  Tween& From() {
+    tween_detail::MakeFrom(key_);
+    return *this;
+  }
 
   // Moves a value from what `getter` reads at the start to `goal` over `duration` seconds, writing through
   // `setter`. The value type is what the getter returns: float, double, int, or any type with + - and
@@ -365,8 +398,8 @@ class Tween : public TweenControls<Tween> {
   //   Tween::ToAlpha([ref]{ return bool(ref); }, [ref]{ return ref->color; },
   //                  [ref](const Color& c){ ref->color = c; }, 0.f, 0.3).SetTarget(ref.get());
   template <class Get, class Set>
-  static Tween To(std::function<bool()> alive, Get getter, Set setter,
-                  std::decay_t<std::invoke_result_t<Get&>> goal, double duration) {
+  static Tween To(std::function<bool()> alive, Get getter, Set setter, std::decay_t<std::invoke_result_t<Get&>> goal,
+                  double duration) {
     using T = std::decay_t<std::invoke_result_t<Get&>>;
     auto channel = std::make_unique<tween_detail::ValueChannel<T>>(
         std::function<T()>(std::move(getter)), std::function<void(const T&)>(std::move(setter)), std::move(goal));
@@ -374,10 +407,10 @@ class Tween : public TweenControls<Tween> {
   }
 
   // A float (an alpha, a fill amount, a volume).
-  static Tween ToFloat(std::function<bool()> alive, std::function<float()> getter,
-                       std::function<void(float)> setter, float goal, double duration) {
-    return To(std::move(alive), std::move(getter), [set = std::move(setter)](const float& v) { set(v); },
-              goal, duration);
+  static Tween ToFloat(std::function<bool()> alive, std::function<float()> getter, std::function<void(float)> setter,
+                       float goal, double duration) {
+    return To(
+        std::move(alive), std::move(getter), [set = std::move(setter)](const float& v) { set(v); }, goal, duration);
   }
 
   // A colour (any type with + - * float, e.g. the engine's Color), all channels.
@@ -406,10 +439,10 @@ class Tween : public TweenControls<Tween> {
   // A value that moves around its start by `offset(eased progress)` and is back at the start when the
   // offset function returns zero at 1 (the punch and shake shortcuts are built on it).
   template <class T>
-  static Tween ToOffset(std::function<bool()> alive, std::function<T()> getter,
-                        std::function<void(const T&)> setter, std::function<T(double)> offset, double duration) {
-    auto channel = std::make_unique<tween_detail::OffsetChannel<T>>(std::move(getter), std::move(setter),
-                                                                    std::move(offset));
+  static Tween ToOffset(std::function<bool()> alive, std::function<T()> getter, std::function<void(const T&)> setter,
+                        std::function<T(double)> offset, double duration) {
+    auto channel =
+        std::make_unique<tween_detail::OffsetChannel<T>>(std::move(getter), std::move(setter), std::move(offset));
     return Tween(tween_detail::CreateTweener(std::move(channel), duration, std::move(alive)));
   }
 

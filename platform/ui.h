@@ -203,11 +203,11 @@ class CanvasGroup : public Behaviour {
 // Screen placement of a drawn element, handed to Graphic::Draw.
 struct UIDrawContext {
   Renderer* renderer = nullptr;
-  Rect screenRect;        // pixels, top-left origin (before rotation)
+  Rect screenRect;            // pixels, top-left origin (before rotation)
   Vector2 pivot{0.5f, 0.5f};  // fraction of screenRect from its top-left corner
-  float angle = 0.0f;     // degrees counter-clockwise, summed up the tree
-  float alpha = 1.0f;     // product of the canvas groups above
-  float scaleFactor = 1.0f;  // canvas units to pixels
+  float angle = 0.0f;         // degrees counter-clockwise, summed up the tree
+  float alpha = 1.0f;         // product of the canvas groups above
+  float scaleFactor = 1.0f;   // canvas units to pixels
 };
 
 // Something drawn on a canvas with a colour, hit by the pointer when raycastTarget is set. Draws only while
@@ -345,12 +345,12 @@ class RectMask2D : public Behaviour {
 
 // One press of the pointer as the handlers see it. Positions are screen pixels (top-left origin).
 struct PointerEventData {
-  Vector2 position;        // where the pointer is now
-  Vector2 pressPosition;   // where it went down
-  Vector2 delta;           // movement since the last event of this press
-  int button = 0;          // 0: primary
-  int clickCount = 0;      // 1 for the click event
-  bool dragging = false;   // a drag has begun
+  Vector2 position;               // where the pointer is now
+  Vector2 pressPosition;          // where it went down
+  Vector2 delta;                  // movement since the last event of this press
+  int button = 0;                 // 0: primary
+  int clickCount = 0;             // 1 for the click event
+  bool dragging = false;          // a drag has begun
   bool eligibleForClick = false;  // the release may still be a click
   Ref<GameObject> pointerEnter;   // the object hit at press time (the top-most raycast target)
   Ref<GameObject> pointerPress;   // the object that took the down (or the click) event
@@ -590,10 +590,10 @@ class Scrollbar : public Selectable, public IBeginDragHandler, public IDragHandl
   UIEvent<float> onValueChanged;
 
   float value() const { return value_; }
-  void SetValue(float v);                 // clamped; notifies on change
+  void SetValue(float v);  // clamped; notifies on change
   void SetValueWithoutNotify(float v);
   float size() const { return size_; }
-  void SetSize(float s);                  // clamped to 0..1
+  void SetSize(float s);  // clamped to 0..1
 
   void OnBeginDrag(PointerEventData& data) override;
   void OnDrag(PointerEventData& data) override;

@@ -50,12 +50,12 @@ void AudioControllerBase::Init() {
   if (main_volume < 0.01f) AudioServices::MuteAdsSounds(true);
   auto settings = AudioServices::GroupSettings();
   for (std::size_t i = 0; i < settings.size(); ++i)
-    s.groups.push_back(std::make_unique<AudioStreamContainer>(
-        settings[i], AudioGroupIndex::GetDefaultNameGroup(static_cast<int>(i))));
+    s.groups.push_back(
+        std::make_unique<AudioStreamContainer>(settings[i], AudioGroupIndex::GetDefaultNameGroup(static_cast<int>(i))));
   // A free function: the event holds it once however often the controller starts, and finds it to remove.
   SceneLoaderBase::screenObscured().Add(Action::Of(&AudioControllerBase::ScreenObscured));
-  s.progress_subscription =
-      SceneLoaderBase::AddLoadProgressChange([](float progress) { AudioControllerBase::LoadProgressChanged(progress); });
+  s.progress_subscription = SceneLoaderBase::AddLoadProgressChange(
+      [](float progress) { AudioControllerBase::LoadProgressChanged(progress); });
 }
 
 bool AudioControllerBase::Initialized() { return C().initialized; }
@@ -130,16 +130,23 @@ AudioHandler AudioControllerBase::Play(const std::vector<lumo::ClipPtr>& clip) {
 
 AudioHandler AudioControllerBase::PlayRandom(const std::vector<std::string>& sound) {
   if (sound.empty()) return Play(sound);
-  return Play(std::vector<std::string>{sound[static_cast<std::size_t>(lumo::Random::Range(0, static_cast<int>(sound.size())))]});
+  return Play(std::vector<std::string>{
+      sound[static_cast<std::size_t>(lumo::Random::Range(0, static_cast<int>(sound.size())))]});
 }
 
 AudioHandler AudioControllerBase::PlayRandom(const std::vector<lumo::ClipPtr>& clip) {
   if (clip.empty()) return Play(clip);
-  return Play(std::vector<lumo::ClipPtr>{clip[static_cast<std::size_t>(lumo::Random::Range(0, static_cast<int>(clip.size())))]});
+  return Play(std::vector<lumo::ClipPtr>{
+      clip[static_cast<std::size_t>(lumo::Random::Range(0, static_cast<int>(clip.size())))]});
 }
 
 PlayingSound AudioControllerBase::PlayMusic(const std::string& name, float volume, bool loop) {
-  return Play(std::vector<std::string>{name}).Group(AudioGroupIndex::MUSIC).Volume(volume).AllowDuplicate(false).Loop(loop).Start();
+  return Play(std::vector<std::string>{name})
+      .Group(AudioGroupIndex::MUSIC)
+      .Volume(volume)
+      .AllowDuplicate(false)
+      .Loop(loop)
+      .Start();
 }
 
 PlayingSound AudioControllerBase::PlayMusic(lumo::ClipPtr clip, float volume, bool loop) {

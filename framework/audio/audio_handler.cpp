@@ -204,7 +204,8 @@ PlayingSound AudioHandler::InternalStart(AudioSourceComponent* source) {
   }
   if (!HasGroup(stream_group_id)) {
     // A group the settings do not have: an audio error like any other, logged, and the caller goes on.
-    AudioServices::ErrorAudio("There is no audio group " + std::to_string(stream_group_id) + "; the sound is not played");
+    AudioServices::ErrorAudio("There is no audio group " + std::to_string(stream_group_id) +
+                              "; the sound is not played");
     for (auto& action : stop_action) AudioServices::NextFrame(action);
     stop_action.clear();
     complete_action.clear();

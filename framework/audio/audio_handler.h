@@ -29,21 +29,21 @@ class AudioHandler {
   AudioHandler& operator=(const AudioHandler&) = delete;
 
   // Options (each returns the handler). "Before start only" options log an error once started.
-  AudioHandler& Group(int index);                       // before start only
-  AudioHandler& LikeVoice();                            // group 1
-  AudioHandler& LikeMusic();                            // group 2
-  AudioHandler& Volume(float volume);                   // negative means 1
-  AudioHandler& Loop(bool loop);                        // repeats -1 or 0
-  AudioHandler& Loops(int repetitions);                 // loop when negative
+  AudioHandler& Group(int index);        // before start only
+  AudioHandler& LikeVoice();             // group 1
+  AudioHandler& LikeMusic();             // group 2
+  AudioHandler& Volume(float volume);    // negative means 1
+  AudioHandler& Loop(bool loop);         // repeats -1 or 0
+  AudioHandler& Loops(int repetitions);  // loop when negative
   AudioHandler& Pitch(float pitch);
   AudioHandler& OnComplete(std::function<void()> action);
   AudioHandler& OnStop(std::function<void()> action);
-  AudioHandler& IgnorePause(bool flag);                 // before start only
+  AudioHandler& IgnorePause(bool flag);                      // before start only
   AudioHandler& Intervals(std::vector<float> intervals);     // before start only
   AudioHandler& AddIntervals(std::vector<float> intervals);  // before start only
-  AudioHandler& AllowDuplicate(bool flag);              // before start only
+  AudioHandler& AllowDuplicate(bool flag);                   // before start only
   AudioHandler& MixerGroup(lumo::AudioGroup group);
-  AudioHandler& StartTime(float seconds);               // before start only
+  AudioHandler& StartTime(float seconds);  // before start only
   // Accepted and ignored: a caller's own source goes to Start(source).
   AudioHandler& Source(AudioSourceComponent* custom_source);
   // The stream will not watch for the clip's end (the sound never completes by itself).

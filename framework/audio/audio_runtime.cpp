@@ -44,7 +44,8 @@ lumo::AudioOutput AudioRuntime::Install(lumo::Engine& engine, const AudioRunOpti
   // Last in the frame: the frame's sounds have all been started or stopped by now.
   s.frame_hook = engine.AddHook(
       lumo::FramePhase::EndOfFrame, [] { lumo::AudioSystem::Advance(lumo::Time::unscaledDeltaTime()); }, 1000);
-  s.quit_hook = engine.AddHook(lumo::FramePhase::Quit, [] { lumo::AudioSystem::Shutdown(); }, 1000);
+  s.quit_hook = engine.AddHook(
+      lumo::FramePhase::Quit, [] { lumo::AudioSystem::Shutdown(); }, 1000);
   lumo::DriverProbes::SetCommand("sounds", ListSounds);
   return used;
 }

@@ -115,7 +115,8 @@ PlayingSound AudioStream::Play(AudioHandler& handler, bool firstOnly) {
     source->SetLoop(handler.loop);
     source->SetClip(clip);
     double length = clip ? clip->Length() : 0.0;
-    source->SetTime(handler.start_time > 0 && length > 0 ? std::fmod(static_cast<double>(handler.start_time), length) : 0.0);
+    source->SetTime(handler.start_time > 0 && length > 0 ? std::fmod(static_cast<double>(handler.start_time), length)
+                                                         : 0.0);
     source->Play();
     if (!handler.loop && handler.managed_call_stop) StartStopMonitor();
     AudioServices::ClipLog(src.get(), GetClipName(), "Play");

@@ -14,7 +14,8 @@ void ButtonClickSound::Play() {
 }
 
 void ButtonClickSound::Awake() {
-  if (auto* button = gameObject()->GetComponent<lumo::Button>()) listener_ = button->onClick.AddListener([] { Play(); });
+  if (auto* button = gameObject()->GetComponent<lumo::Button>())
+    listener_ = button->onClick.AddListener([] { Play(); });
 }
 
 void ButtonClickSound::OnDestroy() {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/foundation/save_prefs.h"
 #include "framework/foundation/safe_event.h"
+#include "framework/foundation/save_prefs.h"
 #include "platform/app.h"
 
 namespace kelo {

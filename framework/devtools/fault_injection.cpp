@@ -78,8 +78,8 @@ class StandInAdvertOffer final : public ISceneOffer, public std::enable_shared_f
 
  private:
   static lumo::GameObject* BuildPanel() {
-    lumo::GameObject* root =
-        lumo::GameObject::CreateUI(std::string(FaultInjection::stand_in_advert), ServiceContainer::canvas()->gameObject());
+    lumo::GameObject* root = lumo::GameObject::CreateUI(std::string(FaultInjection::stand_in_advert),
+                                                        ServiceContainer::canvas()->gameObject());
     root->transform()->SetAsLastSibling();  // above the cover
     lumo::RectTransform* rect = root->rectTransform();
     rect->SetAnchorMin({0, 0});

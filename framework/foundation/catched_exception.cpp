@@ -9,8 +9,7 @@ namespace kelo {
 
 std::string FullTypeName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   return status == 0 && text ? std::string(text.get()) : std::string(type.name());
 }
 
@@ -21,17 +20,22 @@ std::string ShortTypeName(const std::type_info& type) {
   std::size_t cut = 0;
   for (std::size_t i = 0; i < full.size(); ++i) {
     char c = full[i];
-    if (c == '<' || c == '(') ++depth;
-    else if (c == '>' || c == ')') --depth;
-    else if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') cut = i + 2;
+    if (c == '<' || c == '(')
+      ++depth;
+    else if (c == '>' || c == ')')
+      --depth;
+    else if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':')
+      cut = i + 2;
   }
   return full.substr(cut);
 }
 
 FailureText DescribeFailure(const std::exception& e) {
   FailureText out;
-  if (auto named = dynamic_cast<const KeloFailure*>(&e)) out.type = std::string(named->TypeName());
-  else out.type = ShortTypeName(typeid(e));
+  if (auto named = dynamic_cast<const KeloFailure*>(&e))
+    out.type = std::string(named->TypeName());
+  else
+    out.type = ShortTypeName(typeid(e));
   out.message = e.what();
   if (auto wrapped = dynamic_cast<const CatchedException*>(&e)) out.stack = wrapped->StackTrace();
   return out;

@@ -32,8 +32,10 @@ CoroutineHandler::Wait::Wait(lumo::Yield instruction_, std::function<void()> cal
 
 CoroutineHandler::Wait::Wait(double delay, std::function<void()> callback_, Repeat repeating_, TimeMode time)
     : callback(std::move(callback_)), repeating(repeating_) {
-  if (time == TimeMode::Realtime) instruction = lumo::Yield(std::make_shared<WaitRealtime>(delay));
-  else instruction = lumo::WaitForSeconds{delay};
+  if (time == TimeMode::Realtime)
+    instruction = lumo::Yield(std::make_shared<WaitRealtime>(delay));
+  else
+    instruction = lumo::WaitForSeconds{delay};
 }
 
 bool CoroutineHandler::Wait::MoveNext() {

@@ -25,8 +25,8 @@ lumo::RoutineHandle DelayedCallHandler::Invoke(const void* any, std::function<vo
     NextFrameCall::Add(Action(std::move(callback)));
     return {};
   }
-  return CoroutineHandler::Start(std::make_shared<CoroutineHandler::Wait>(time, std::move(callback), Repeat::Once, clock),
-                                 on);
+  return CoroutineHandler::Start(
+      std::make_shared<CoroutineHandler::Wait>(time, std::move(callback), Repeat::Once, clock), on);
 }
 
 lumo::RoutineHandle DelayedCallHandler::InvokeRepeating(const void* any, std::function<void()> callback,

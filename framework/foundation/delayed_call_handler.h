@@ -18,12 +18,11 @@ class DelayedCallHandler {
   // Calls `callback` once after `t` seconds of real time.
   static lumo::RoutineHandle DelayedCall(std::function<void()> callback, double t, RunOn on = RunOn::Persistent);
   // The same in scaled game time.
-  static lumo::RoutineHandle DelayedCallScaled(std::function<void()> callback, double t,
-                                               RunOn on = RunOn::Persistent);
+  static lumo::RoutineHandle DelayedCallScaled(std::function<void()> callback, double t, RunOn on = RunOn::Persistent);
   // Stops a delayed call.
   static void StopDelayedCall(const lumo::RoutineHandle& handle);
-  // Calls `callback` after `time` seconds; a time shorter than the current frame (or none at all) queues it for the next
-  // NextFrameCall run and answers an empty handle. `any` is the object the call is made for (unused).
+  // Calls `callback` after `time` seconds; a time shorter than the current frame (or none at all) queues it for the
+  // next NextFrameCall run and answers an empty handle. `any` is the object the call is made for (unused).
   static lumo::RoutineHandle Invoke(const void* any, std::function<void()> callback, double time,
                                     TimeMode clock = TimeMode::Scaled, RunOn on = RunOn::Scene);
   // Calls `callback` every `repeat_rate` seconds until stopped (or its runner goes).

@@ -46,9 +46,9 @@ class Delegate<void(Args...)> {
   Delegate(std::nullptr_t) {}
   // A lambda or other callable: a new unique identity.
   template <class F>
-    requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Delegate> &&
-             !std::is_same_v<std::decay_t<F>, std::nullptr_t> && !std::is_pointer_v<std::decay_t<F>>)
-  Delegate(F&& f) : fn_(std::forward<F>(f)) {
+  requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Delegate> &&
+           !std::is_same_v<std::decay_t<F>, std::nullptr_t> && !std::is_pointer_v<std::decay_t<F>>) Delegate(F&& f)
+      : fn_(std::forward<F>(f)) {
     if (fn_) token_ = delegate_detail::NextToken();
   }
   // A free function: identity is its address. A null pointer gives an absent delegate.
@@ -68,7 +68,7 @@ class Delegate<void(Args...)> {
   static Delegate Of(void (*f)(Args...)) { return Delegate(f); }
   // `method` called on `object`; identity is the pair.
   template <class C, class M>
-    requires std::is_member_function_pointer_v<M>
+  requires std::is_member_function_pointer_v<M>
   static Delegate Of(C* object, M method) {
     static_assert(sizeof(M) <= sizeof(std::array<unsigned char, 16>), "member pointer too large");
     Delegate d;

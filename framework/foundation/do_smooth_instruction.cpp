@@ -81,8 +81,10 @@ bool DoSmoothInstruction::MoveNext() {
       }
     } else {
       float left = std::fabs(target.x - current.x);
-      if (d >= left) current.x = target.x;
-      else current.x += target.x > current.x ? d : -d;
+      if (d >= left)
+        current.x = target.x;
+      else
+        current.x += target.x > current.x ? d : -d;
     }
   }
   if (changeFloat) changeFloat(current.x);

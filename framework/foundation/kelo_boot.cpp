@@ -31,7 +31,8 @@ void RegisterFoundation(lumo::Engine& engine) {
   NextFrameCall::SetMainThread();
   lumo::InstallTweens(engine);
   // Work queued from other threads before any main-thread use still gets an agent to run it.
-  engine.AddHook(lumo::FramePhase::PreUpdate, [] { NextFrameCall::EnsureAgentForPending(); }, -100);
+  engine.AddHook(
+      lumo::FramePhase::PreUpdate, [] { NextFrameCall::EnsureAgentForPending(); }, -100);
 
   AddStartup(engine, lumo::StartupPhase::BeforeSceneLoad, "KeloSettings.Load", StartupGuard::Unguarded,
              [] { KeloSettings::settings(); });

@@ -20,8 +20,8 @@ KeloDebugExtensions::Mode& Slot(KeloDebug type) {
   return g_modes[static_cast<std::size_t>(i)];
 }
 
-constexpr KeloDebug kAll[] = {KeloDebug::Game,         KeloDebug::ADS,         KeloDebug::Audio,
-                              KeloDebug::Analytics,    KeloDebug::AssetBundles, KeloDebug::SceneLoader,
+constexpr KeloDebug kAll[] = {KeloDebug::Game,        KeloDebug::ADS,          KeloDebug::Audio,
+                              KeloDebug::Analytics,   KeloDebug::AssetBundles, KeloDebug::SceneLoader,
                               KeloDebug::Localization};
 }  // namespace
 

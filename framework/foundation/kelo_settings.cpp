@@ -20,8 +20,8 @@ using lumo::EqualsIgnoreCase;
 using lumo::Json;
 
 constexpr std::string_view kTransitionNames[] = {"Default", "Tween", "None"};
-constexpr std::string_view kTextFormatNames[] = {"none",       "JsonSingleRoot", "XmlSingleRoot",
-                                                 "Obsolete",   "JsonSeveralRoot", "XmlSeveralRoot"};
+constexpr std::string_view kTextFormatNames[] = {"none",     "JsonSingleRoot",  "XmlSingleRoot",
+                                                 "Obsolete", "JsonSeveralRoot", "XmlSeveralRoot"};
 
 // The record, once loaded; only the main thread touches it.
 std::optional<KeloSettingsData> g_settings;
@@ -304,8 +304,8 @@ Json KeloSettingsData::ToJson() const {
 KeloSettingsData KeloSettingsData::FromJson(const Json& json, std::string_view source) {
   KeloSettingsData d;
   if (!json.is_object()) {
-    KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: " + std::string(source) +
-                                                    " is not a settings record; the defaults are used");
+    KeloDebugExtensions::Error(
+        KeloDebug::Game, "KeloSettings: " + std::string(source) + " is not a settings record; the defaults are used");
     return d;
   }
   // A field of the wrong type keeps its default; the others still load.
@@ -322,7 +322,8 @@ KeloSettingsData KeloSettingsData::FromJson(const Json& json, std::string_view s
     }
     if (!ok)
       KeloDebugExtensions::Warning(KeloDebug::Game, "KeloSettings: field '" + std::string(f.key) + "' of " +
-                                                        std::string(source) + " has an unusable value; the default is used");
+                                                        std::string(source) +
+                                                        " has an unusable value; the default is used");
   }
   // The audio controller makes one group per entry and sounds address FX, VOICE and MUSIC by index: a
   // shorter list is completed with the default groups.
@@ -331,13 +332,14 @@ KeloSettingsData KeloSettingsData::FromJson(const Json& json, std::string_view s
     KeloDebugExtensions::Warning(KeloDebug::Game, "KeloSettings: audio_groups of " + std::string(source) + " has " +
                                                       std::to_string(d.audio_groups.size()) +
                                                       " groups; the missing ones take their defaults");
-    d.audio_groups.insert(d.audio_groups.end(), default_groups.begin() + static_cast<std::ptrdiff_t>(d.audio_groups.size()),
+    d.audio_groups.insert(d.audio_groups.end(),
+                          default_groups.begin() + static_cast<std::ptrdiff_t>(d.audio_groups.size()),
                           default_groups.end());
   }
   for (auto it = json.begin(); it != json.end(); ++it)
     if (!known.contains(it.key()))
-      KeloDebugExtensions::Warning(KeloDebug::Game,
-                                   "KeloSettings: unknown field '" + it.key() + "' in " + std::string(source) + " ignored");
+      KeloDebugExtensions::Warning(
+          KeloDebug::Game, "KeloSettings: unknown field '" + it.key() + "' in " + std::string(source) + " ignored");
   return d;
 }
 
@@ -353,12 +355,13 @@ const KeloSettingsData& KeloSettings::settings() {
     g_settings.emplace();
     std::optional<std::string> text = lumo::Resources::LoadText(resource_path);
     if (!text) {
-      KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is missing; the default settings are used");
+      KeloDebugExtensions::Error(
+          KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is missing; the default settings are used");
     } else {
       lumo::Result<lumo::Json> json = lumo::ParseJson(*text);
       if (!json)
-        KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is damaged (" + json.error() +
-                         "); the default settings are used");
+        KeloDebugExtensions::Error(KeloDebug::Game, "KeloSettings: the resource \"ProjectSettings\" is damaged (" +
+                                                        json.error() + "); the default settings are used");
       else
         *g_settings = KeloSettingsData::FromJson(*json, "the resource \"ProjectSettings\"");
     }

@@ -55,8 +55,8 @@ std::optional<TextFormat> TextFormatFromName(std::string_view name);
 
 // Settings of one audio group (index = group: FX 0, VOICE 1, MUSIC 2).
 struct AudioGroupSettings {
-  bool isMusicLike = false;       // stops like music on a scene change
-  bool isSoloGroup = false;       // one sound at a time
+  bool isMusicLike = false;        // stops like music on a scene change
+  bool isSoloGroup = false;        // one sound at a time
   float volume_multiplier = 1.0f;  // applied to every sound of the group
   bool operator==(const AudioGroupSettings&) const = default;
 };

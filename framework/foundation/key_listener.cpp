@@ -1,6 +1,5 @@
 #include "framework/foundation/key_listener.h"
 
-
 namespace kelo {
 
 namespace {
@@ -47,8 +46,10 @@ void KeyListener::AddKey(lumo::KeyCode key, Delegate<void(lumo::KeyCode)> on_pre
   bool listed = false;
   for (lumo::KeyCode k : keys) listed = listed || k == key;
   if (!listed) keys.push_back(key);
-  if (on_pressed) AddOnKeyPressed(std::move(on_pressed));
-  else RefreshEnabled();
+  if (on_pressed)
+    AddOnKeyPressed(std::move(on_pressed));
+  else
+    RefreshEnabled();
 }
 
 void KeyListener::RemoveKey(lumo::KeyCode key) {

@@ -49,8 +49,7 @@ std::string PathInfo::Path(std::string_view lang, std::string_view platform, std
 }
 
 std::string PathInfo::Path(std::string_view lang, std::string_view local_root, std::string_view platform,
-                           std::string_view version, EditorRedirect editor_redirect,
-                           LocalLanguages local_langs) const {
+                           std::string_view version, EditorRedirect editor_redirect, LocalLanguages local_langs) const {
   (void)editor_redirect;  // the editor redirect never applies in a player
   std::string out;
   std::string root = GetRoot(lang, local_langs).value_or("");
@@ -70,8 +69,10 @@ std::string PathInfo::Path(std::string_view lang, std::string_view local_root, s
 std::string PathInfo::PathResource(std::string_view lang, LocalLanguages local_langs, ForceLocal force_local) const {
   const KeloSettingsData& s = KeloSettings::settings();
   std::optional<std::string> root;
-  if (prefix == main_project_folder) root = s.global_bundle_storage_path;
-  else if (!prefix.empty()) root = prefix;
+  if (prefix == main_project_folder)
+    root = s.global_bundle_storage_path;
+  else if (!prefix.empty())
+    root = prefix;
   bool local = force_local == ForceLocal::Yes || (local_langs == LocalLanguages::Allow && IsLocalLanguage(s, lang));
   if (local && root) {
     std::size_t last = root->rfind('/');

@@ -56,8 +56,8 @@ void PauseManager::ApplyPauseState(bool newState) {
 void PauseManager::OnAppPause(bool paused) {
   if (!g_allow_app_pause) return;
   if (g_ad_probe && g_ad_probe()) return;
-  KeloDebugExtensions::Log(KeloDebug::SceneLoader,
-                           std::string("App pause changed to ") + (paused ? "True" : "False") + " (" + lumo::Application::EngineVersion() + ")");
+  KeloDebugExtensions::Log(KeloDebug::SceneLoader, std::string("App pause changed to ") + (paused ? "True" : "False") +
+                                                       " (" + lumo::Application::EngineVersion() + ")");
   ApplyPauseState(paused);
 }
 

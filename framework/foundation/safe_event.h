@@ -63,8 +63,10 @@ class SafeEvent<void(Args...)> {
     auto node = std::make_shared<Node>();
     node->handler = std::move(handler);
     node->prev = list_.tail;
-    if (list_.tail) list_.tail->next = node;
-    else list_.head = node;
+    if (list_.tail)
+      list_.tail->next = node;
+    else
+      list_.head = node;
     list_.tail = node.get();
     ++list_.count;
     return token;
@@ -172,7 +174,8 @@ class SafeEvent<void(Args...)> {
     Node* tail = nullptr;
     std::size_t count = 0;
     List() = default;
-    List(List&& o) noexcept : head(std::move(o.head)), tail(std::exchange(o.tail, nullptr)), count(std::exchange(o.count, 0)) {}
+    List(List&& o) noexcept
+        : head(std::move(o.head)), tail(std::exchange(o.tail, nullptr)), count(std::exchange(o.count, 0)) {}
     List& operator=(List&& o) noexcept {
       head = std::move(o.head);
       tail = std::exchange(o.tail, nullptr);
@@ -192,10 +195,14 @@ class SafeEvent<void(Args...)> {
     n->removed = true;
     --list.count;
     std::shared_ptr<Node> self = n->prev ? n->prev->next : list.head;  // keeps n alive until we return
-    if (n->next) n->next->prev = n->prev;
-    else list.tail = n->prev;
-    if (n->prev) n->prev->next = n->next;
-    else list.head = n->next;
+    if (n->next)
+      n->next->prev = n->prev;
+    else
+      list.tail = n->prev;
+    if (n->prev)
+      n->prev->next = n->next;
+    else
+      list.head = n->next;
     n->prev = nullptr;
   }
 

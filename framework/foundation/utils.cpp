@@ -108,8 +108,8 @@ bool Utils::HasTimePassed(std::string_view prefKey, std::chrono::duration<double
 double Utils::GetClipLength(const lumo::Animator* animator, std::string_view clipName) {
   double length = animator ? animator->GetClipLength(clipName) : 0.0;
   if (length <= 0) {
-    lumo::Log::Error("Animator [" + (animator ? animator->name() : std::string("null")) + "] have no clip with name: " +
-                     std::string(clipName));
+    lumo::Log::Error("Animator [" + (animator ? animator->name() : std::string("null")) +
+                     "] have no clip with name: " + std::string(clipName));
     return 0.0;
   }
   return length;
@@ -144,8 +144,10 @@ lumo::Routine Utils::FadeAction(lumo::CanvasGroup* group_ptr, float target, floa
       while (group && group->alpha != target) {
         float step = static_cast<float>(lumo::Time::unscaledDeltaTime()) * speed;
         float left = target - group->alpha;
-        if (std::fabs(left) <= step) group->alpha = target;
-        else group->alpha += left > 0 ? step : -step;
+        if (std::fabs(left) <= step)
+          group->alpha = target;
+        else
+          group->alpha += left > 0 ? step : -step;
         if (group->alpha != target) co_await lumo::NextFrame{};
       }
     }

@@ -28,9 +28,12 @@ int WeightedRandom::BinarySearch(float needle, const std::vector<float>& lookups
   while (lo < hi) {
     mid = (lo + hi) / 2;
     float at = lookups[static_cast<std::size_t>(mid)];
-    if (at < needle) lo = mid + 1;
-    else if (needle < at) hi = mid - 1;
-    else return mid;
+    if (at < needle)
+      lo = mid + 1;
+    else if (needle < at)
+      hi = mid - 1;
+    else
+      return mid;
   }
   if (lo == hi) return needle <= lookups[static_cast<std::size_t>(lo)] ? lo : lo + 1;
   return mid;

@@ -396,8 +396,7 @@ std::optional<Aspect> SmartAspectRatio::Choose(int W, int H, int defaultAspectX,
   const float g = static_cast<float>(std::nearbyint(ratios->r * 100.0f)) / 100.0f;
   for (const Aspect& entry : aspects) {
     if (entry.y == 0) continue;  // a damaged entry names no shape
-    const float h =
-        std::trunc(static_cast<float>(entry.x) / static_cast<float>(entry.y) * 100.0f) / 100.0f;
+    const float h = std::trunc(static_cast<float>(entry.x) / static_cast<float>(entry.y) * 100.0f) / 100.0f;
     if (g > h || Approximately(g, h)) return entry;
   }
   return std::nullopt;

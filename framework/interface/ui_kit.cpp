@@ -29,8 +29,8 @@ lumo::Image* Backdrop(const std::string& name, lumo::ParentRef canvas, lumo::Col
 }
 
 lumo::Image* StageBackground(const std::string& name, lumo::ParentRef stage, std::string_view picture) {
-  lumo::Image* img = Picture(name, stage, {kReferenceWidth / 2, kReferenceHeight / 2}, {kBleedWidth, kBleedHeight},
-                             picture);
+  lumo::Image* img =
+      Picture(name, stage, {kReferenceWidth / 2, kReferenceHeight / 2}, {kBleedWidth, kBleedHeight}, picture);
   // Drawn at its own shape: a picture of another aspect is fitted inside rather than stretched.
   img->preserveAspect = true;
   return img;
@@ -85,8 +85,8 @@ lumo::Image* Picture(const std::string& name, lumo::ParentRef parent, lumo::Vect
   return img;
 }
 
-lumo::Button* PictureButton(const std::string& name, lumo::ParentRef parent, lumo::Vector2 centre,
-                            lumo::Vector2 size, std::string_view picture) {
+lumo::Button* PictureButton(const std::string& name, lumo::ParentRef parent, lumo::Vector2 centre, lumo::Vector2 size,
+                            std::string_view picture) {
   lumo::Image* img = Picture(name, parent, centre, size, picture, Presses::Take);
   auto* button = img->gameObject()->AddComponent<lumo::Button>();
   button->transition = lumo::Transition::Scale;

@@ -69,8 +69,8 @@ lumo::Image* FullImage(const std::string& name, lumo::ParentRef parent, std::str
 lumo::Image* Picture(const std::string& name, lumo::ParentRef parent, lumo::Vector2 centre, lumo::Vector2 size,
                      std::string_view picture, Presses presses = Presses::PassThrough);
 // A button with a picture; pressing scales it down a little, which reads as "pushed" for a child.
-lumo::Button* PictureButton(const std::string& name, lumo::ParentRef parent, lumo::Vector2 centre,
-                            lumo::Vector2 size, std::string_view picture);
+lumo::Button* PictureButton(const std::string& name, lumo::ParentRef parent, lumo::Vector2 centre, lumo::Vector2 size,
+                            std::string_view picture);
 // A text centred in its parent, over the whole parent less `inset` on each side; it lets presses through.
 lumo::Text* Label(const std::string& name, lumo::ParentRef parent, std::string_view text, int size, lumo::Color color,
                   lumo::FontStyle style = lumo::FontStyle::Bold, lumo::Vector2 inset = {0, 0});

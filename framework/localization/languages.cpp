@@ -75,8 +75,10 @@ std::vector<Language> ParseList(const std::vector<std::string>& names, std::stri
   std::vector<Language> out;
   out.reserve(names.size());
   for (const std::string& name : names) {
-    if (auto lang = LanguageFromName(name)) out.push_back(*lang);
-    else KeloDebugExtensions::Warning(KeloDebug::Localization, std::string(field) + ": \"" + name + "\" is no language");
+    if (auto lang = LanguageFromName(name))
+      out.push_back(*lang);
+    else
+      KeloDebugExtensions::Warning(KeloDebug::Localization, std::string(field) + ": \"" + name + "\" is no language");
   }
   return out;
 }

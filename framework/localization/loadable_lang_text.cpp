@@ -62,10 +62,11 @@ bool IsLoopbackHttp(std::string_view url) {
 }  // namespace
 
 LoadableLangText::LoadableLangText(const PathInfo& path, TextFormat format, Language lang, Callback onDone)
-    : LoadableObject(path.PathResource(LanguageName(lang), PathInfo::LocalLanguages::Allow, PathInfo::ForceLocal::No)), targetLang_(lang) {
+    : LoadableObject(path.PathResource(LanguageName(lang), PathInfo::LocalLanguages::Allow, PathInfo::ForceLocal::No)),
+      targetLang_(lang) {
   if (format == TextFormat::none || format == TextFormat::Obsolete || TextFormatName(format).empty()) {
-    KeloDebugExtensions::Error(KeloDebug::Localization, "LoadableLangText are not supported text format " +
-                                                            std::string(TextFormatName(format)));
+    KeloDebugExtensions::Error(KeloDebug::Localization,
+                               "LoadableLangText are not supported text format " + std::string(TextFormatName(format)));
     return;
   }
   format_ = format;
@@ -91,8 +92,8 @@ std::string LoadableLangText::CleanFileName(std::string_view identifier) {
   if (auto slash = s.find_last_of("/\\"); slash != std::string_view::npos) s = s.substr(slash + 1);
   std::string out;
   for (char c : s) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                 c == '.';
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     out += plain ? c : '_';
     if (out.size() == 100) break;
   }
@@ -178,8 +179,8 @@ void LoadableLangText::Dispose() {
   bool report = !finished_ && onDone_;
   LoadableObject::Dispose();
   if (!report) return;
-  KeloDebugExtensions::Warning(KeloDebug::Localization, "LoadableLangText: the load of " + identifier() +
-                                                            " was abandoned before it finished");
+  KeloDebugExtensions::Warning(KeloDebug::Localization,
+                               "LoadableLangText: the load of " + identifier() + " was abandoned before it finished");
   Finish(std::nullopt, false);
 }
 
@@ -275,8 +276,11 @@ lumo::Routine LoadableLangText::Load(std::shared_ptr<LoadableLangText> self) {
                                                               " " + result.error);
   } else if (!result.body.empty()) {
     TextParseResult parsed = LocalizationText::Parse(result.body, self->format_, lang_key);
-    if (parsed) table = std::move(parsed.table);
-    else KeloDebugExtensions::Warning(KeloDebug::Localization, "LoadableLangText: " + id + " is no text table: " + parsed.error);
+    if (parsed)
+      table = std::move(parsed.table);
+    else
+      KeloDebugExtensions::Warning(KeloDebug::Localization,
+                                   "LoadableLangText: " + id + " is no text table: " + parsed.error);
   }
   bool successfully = table.has_value();
   self->Finish(std::move(table), successfully);

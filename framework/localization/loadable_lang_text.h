@@ -43,9 +43,9 @@ namespace kelo {
 // second), so the download gives up and reports before the scene loader's runner abandons it. The total
 // limit counts real time as the engine reports it (simulated headless), the same clock as the runner's.
 struct LangTextDownloadLimits {
-  double connect_timeout = 5.0;        // seconds to reach the server
-  double total_timeout = 10.0;         // seconds for the whole transfer, connection included
-  std::size_t max_bytes = 2u << 20;    // a longer body is refused
+  double connect_timeout = 5.0;      // seconds to reach the server
+  double total_timeout = 10.0;       // seconds for the whole transfer, connection included
+  std::size_t max_bytes = 2u << 20;  // a longer body is refused
 };
 
 // ---------------------------------------------------------------------------------------------------------

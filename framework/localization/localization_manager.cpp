@@ -52,8 +52,10 @@ void AddFolder(LocalizationStorage& storage, std::string_view folder, SoundDicti
 // The one line of the log that shows which texts are in force (also how a run proves its language).
 void LogSample(const LocalizationText& table, Language lang) {
   std::string line = "Localization: language " + LanguageName(lang);
-  if (const LocalTextData* title = table.Find("Title")) line += ", Title = " + title->text;
-  else line += ", " + std::to_string(table.data.size()) + " texts";
+  if (const LocalTextData* title = table.Find("Title"))
+    line += ", Title = " + title->text;
+  else
+    line += ", " + std::to_string(table.data.size()) + " texts";
   lumo::Log::Info(line);
 }
 
@@ -104,8 +106,9 @@ void LocalizationStorage::AddSound(lumo::ClipPtr clip, SoundDictionary& dictiona
   if (!clip) return;
   std::string key = lumo::ToLowerAscii(clip->Name());
   if (dictionary.contains(key)) {
-    Utils::LogException(std::make_exception_ptr(std::invalid_argument("An item with the same key has already been added. Key: " + key)),
-                        "Can't add sound [" + clip->Name() + "]");
+    Utils::LogException(
+        std::make_exception_ptr(std::invalid_argument("An item with the same key has already been added. Key: " + key)),
+        "Can't add sound [" + clip->Name() + "]");
     return;
   }
   dictionary.emplace(std::move(key), SoundEntry{clip, {}, clip->Name()});
@@ -114,8 +117,9 @@ void LocalizationStorage::AddSound(lumo::ClipPtr clip, SoundDictionary& dictiona
 void LocalizationStorage::AddSoundFile(std::string name, std::string path, SoundDictionary& dictionary) {
   std::string key = lumo::ToLowerAscii(name);
   if (dictionary.contains(key)) {
-    Utils::LogException(std::make_exception_ptr(std::invalid_argument("An item with the same key has already been added. Key: " + key)),
-                        "Can't add sound [" + name + "]");
+    Utils::LogException(
+        std::make_exception_ptr(std::invalid_argument("An item with the same key has already been added. Key: " + key)),
+        "Can't add sound [" + name + "]");
     return;
   }
   dictionary.emplace(std::move(key), SoundEntry{nullptr, std::move(path), std::move(name)});
@@ -161,8 +165,10 @@ void LocalizationResources::InitLanguageSounds(Language lang) {
 void LocalizationManager::Initialize(std::unique_ptr<LocalizationStorage> storage_handler, Language target) {
   if (!storage_handler) throw std::invalid_argument("LocalizationManager::Initialize: storage_handler is null");
   M().storage = std::move(storage_handler);
-  if (target != Language::None) M().storage->InitLanguage(target);
-  else M().storage->InitLanguage();
+  if (target != Language::None)
+    M().storage->InitLanguage(target);
+  else
+    M().storage->InitLanguage();
 }
 
 void LocalizationManager::SetLanguage(Language lang) {

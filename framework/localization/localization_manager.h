@@ -29,9 +29,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/foundation/save_prefs.h"
 #include "framework/foundation/kelo_settings.h"
 #include "framework/foundation/safe_event.h"
+#include "framework/foundation/save_prefs.h"
 #include "framework/localization/languages.h"
 #include "framework/localization/localization_text.h"
 #include "platform/audio.h"

@@ -54,9 +54,8 @@ LoadableObject& LoadableObject::SetNecessaryFor(std::vector<std::string> necessa
   bool had_dependents = dependent_scenes_.has_value();
   if (SceneLoaderBase::IsLoadingLevel()) {
     std::string target = SceneLoaderBase::GetTargetSceneName();
-    bool needed = necessary_for_scenes.empty() ||
-                  std::find(necessary_for_scenes.begin(), necessary_for_scenes.end(), target) !=
-                      necessary_for_scenes.end();
+    bool needed = necessary_for_scenes.empty() || std::find(necessary_for_scenes.begin(), necessary_for_scenes.end(),
+                                                            target) != necessary_for_scenes.end();
     if (needed) {
       SceneLoaderBase::AddLoadable(shared_from_this());
       if (had_dependents) SceneLoaderBase::RemoveOffer(this);
@@ -142,7 +141,8 @@ bool LoadableObject::IsValidURL() const {
       if (ch <= 0x20 || ch == 0x7f || ch == '\\' || ch == '"' || ch == '<' || ch == '>') return false;
     std::size_t host_begin = scheme.size();
     std::size_t host_end = s.find_first_of("/?#", host_begin);
-    std::string authority = s.substr(host_begin, host_end == std::string::npos ? std::string::npos : host_end - host_begin);
+    std::string authority =
+        s.substr(host_begin, host_end == std::string::npos ? std::string::npos : host_end - host_begin);
     if (authority.find('@') != std::string::npos) authority = authority.substr(authority.rfind('@') + 1);
     std::string host = authority;
     if (auto colon = authority.rfind(':'); colon != std::string::npos) {
@@ -153,8 +153,7 @@ bool LoadableObject::IsValidURL() const {
         if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
       if (std::stoi(port) > 65535) return false;
     }
-    if (host.empty() || host.front() == '.' || host.back() == '.' || host.find("..") != std::string::npos)
-      return false;
+    if (host.empty() || host.front() == '.' || host.back() == '.' || host.find("..") != std::string::npos) return false;
     for (char ch : host)
       if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-') return false;
     return true;
@@ -212,8 +211,8 @@ bool LoadableAsyncOperation::isDone() const { return disposed_ || !operation_ ||
 
 float LoadableAsyncOperation::progress() const { return operation_ ? operation_->progress() : 1.0f; }
 
-std::shared_ptr<LoadableAsyncOperation> LoadableExtensions::OnComplete(
-    std::shared_ptr<lumo::AsyncOperation> operation, LoadableAsyncOperation::Callback callback) {
+std::shared_ptr<LoadableAsyncOperation> LoadableExtensions::OnComplete(std::shared_ptr<lumo::AsyncOperation> operation,
+                                                                       LoadableAsyncOperation::Callback callback) {
   auto loadable = std::make_shared<LoadableAsyncOperation>(std::move(operation));
   loadable->OnComplete(std::move(callback));
   return loadable;

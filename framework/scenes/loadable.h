@@ -55,9 +55,7 @@ class ILoadable {
 // The base of framework loadables. It can run its work at once in the background (LoadAsync), only during
 // the next transition (LoadForNextScene), or during every transition towards some scenes (SetNecessaryFor,
 // through the scene-offer list). Subclasses give the work's routine (GetInstruction) and its progress.
-class LoadableObject : public ILoadable,
-                       public ISceneOffer,
-                       public std::enable_shared_from_this<LoadableObject> {
+class LoadableObject : public ILoadable, public ISceneOffer, public std::enable_shared_from_this<LoadableObject> {
  public:
   // How the work was last started.
   static constexpr std::uint8_t modeNotLoad = 0;

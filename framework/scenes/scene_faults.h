@@ -29,7 +29,9 @@ class SceneFaults {
   static void ResetForTests() { armed_ = 0; }
 
  private:
-  static constexpr std::uint8_t Bit(SceneFault fault) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(fault)); }
+  static constexpr std::uint8_t Bit(SceneFault fault) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(fault));
+  }
   static inline std::uint8_t armed_ = 0;
 };
 

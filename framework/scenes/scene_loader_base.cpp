@@ -394,11 +394,8 @@ bool SceneLoaderBase::HandleLoadable::MoveNext() {
       current_ = lumo::WaitForEndOfFrame{};
       return true;
     }
-    case Stage::EndOfFrame:
-      stage_ = Stage::Done;
-      return false;
-    case Stage::Done:
-      return false;
+    case Stage::EndOfFrame: stage_ = Stage::Done; return false;
+    case Stage::Done: return false;
   }
   return false;
 }
@@ -414,7 +411,8 @@ void SceneLoaderBase::AddOffer(std::shared_ptr<ISceneOffer> offer) {
   auto& list = State().offers_list;
   if (std::find(list.begin(), list.end(), offer) != list.end()) return;
   list.push_back(offer);
-  std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x->priority() < y->priority(); });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& x, const auto& y) { return x->priority() < y->priority(); });
   LogOffer(*offer, "Add Scene Offer: ");
 }
 

@@ -73,7 +73,8 @@ lumo::RoutineHandle ServiceFade::FadeScreen(float target_alpha, double duration,
 
 lumo::RoutineHandle ServiceFade::FadeScreen(float target_alpha, double duration, std::function<void()> callback,
                                             lumo::Color background_color) {
-  if (ServiceFade* view = Available()) return view->FadeAction(target_alpha, duration, std::move(callback), background_color);
+  if (ServiceFade* view = Available())
+    return view->FadeAction(target_alpha, duration, std::move(callback), background_color);
   // No cover: the receivers and the caller are served at once, so whatever waits on the fade goes on.
   if (target_alpha > 0.99f)
     CallEventBeganToGetDark();
@@ -233,30 +234,31 @@ bool ServiceFade::FadeJob::MoveNext() {
 // ---------------------------------------------------------------------------------------------------------
 
 void RegisterFadeScreenTemplate() {
-  lumo::Templates::Register(ServiceFade::prefab_path, lumo::Template("FadeScreen", [](lumo::GameObject& root) {
-    lumo::StretchToParent(root.rectTransform() ? root.rectTransform() : root.AddRectTransform());
-    root.AddComponent<lumo::CanvasGroup>()->alpha = 0;  // uncovered until the first fade
-    auto* cover = root.AddComponent<lumo::Image>();
-    cover->color = kFadeScreenColor;
-    cover->raycastTarget = true;  // taps do not reach the scene while it is covered
+  lumo::Templates::Register(
+      ServiceFade::prefab_path, lumo::Template("FadeScreen", [](lumo::GameObject& root) {
+        lumo::StretchToParent(root.rectTransform() ? root.rectTransform() : root.AddRectTransform());
+        root.AddComponent<lumo::CanvasGroup>()->alpha = 0;  // uncovered until the first fade
+        auto* cover = root.AddComponent<lumo::Image>();
+        cover->color = kFadeScreenColor;
+        cover->raycastTarget = true;  // taps do not reach the scene while it is covered
 
-    lumo::GameObject* spinner = lumo::GameObject::CreateUI("Spinner", &root);
-    lumo::RectTransform* s = spinner->rectTransform();
-    s->SetAnchorMin({0.5f, 0.5f});
-    s->SetAnchorMax({0.5f, 0.5f});
-    s->SetSizeDelta({96, 96});
-    s->SetAnchoredPosition({0, -160});
-    auto* ring = spinner->AddComponent<lumo::Image>();
-    ring->color = lumo::Color{1.0f, 0.86f, 0.45f, 0.9f};  // warm yellow, the loading star colour
-    ring->type = lumo::ImageType::Filled;
-    ring->fillMethod = lumo::FillMethod::Radial360;
-    ring->SetFillAmount(0.75f);
-    ring->raycastTarget = false;
-    spinner->AddComponent<LoadingSpinner>();
-    spinner->SetActive(false);
+        lumo::GameObject* spinner = lumo::GameObject::CreateUI("Spinner", &root);
+        lumo::RectTransform* s = spinner->rectTransform();
+        s->SetAnchorMin({0.5f, 0.5f});
+        s->SetAnchorMax({0.5f, 0.5f});
+        s->SetSizeDelta({96, 96});
+        s->SetAnchoredPosition({0, -160});
+        auto* ring = spinner->AddComponent<lumo::Image>();
+        ring->color = lumo::Color{1.0f, 0.86f, 0.45f, 0.9f};  // warm yellow, the loading star colour
+        ring->type = lumo::ImageType::Filled;
+        ring->fillMethod = lumo::FillMethod::Radial360;
+        ring->SetFillAmount(0.75f);
+        ring->raycastTarget = false;
+        spinner->AddComponent<LoadingSpinner>();
+        spinner->SetActive(false);
 
-    root.AddComponent<ServiceFade>();
-  }));
+        root.AddComponent<ServiceFade>();
+      }));
 }
 
 }  // namespace kelo

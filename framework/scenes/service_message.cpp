@@ -41,9 +41,11 @@ ServiceMessage* ServiceMessage::Show(const std::string& message, double duration
   agent->CancelInvoke();
   if (duration > 0) {
     lumo::Ref<lumo::GameObject> object = agent->gameObject();
-    agent->Invoke([object] {
-      if (object) object->SetActive(false);
-    }, duration);
+    agent->Invoke(
+        [object] {
+          if (object) object->SetActive(false);
+        },
+        duration);
   }
   return agent;
 }
@@ -53,9 +55,11 @@ void ServiceMessage::Hide(double delay) {
   if (!agent || agent->is_empty_prefab_) return;
   if (delay > 0) {
     lumo::Ref<lumo::GameObject> object = agent->gameObject();
-    agent->Invoke([object] {
-      if (object) object->SetActive(false);
-    }, delay);
+    agent->Invoke(
+        [object] {
+          if (object) object->SetActive(false);
+        },
+        delay);
     return;
   }
   agent->CancelInvoke();
@@ -87,17 +91,18 @@ std::string ServiceMessage::text() const { return message_ ? message_->text : st
 
 void RegisterServiceMessageTemplate() {
   lumo::Templates::Register(ServiceMessage::prefab_path, lumo::Template("ServiceMessage", [](lumo::GameObject& root) {
-    lumo::RectTransform* rect = root.rectTransform() ? root.rectTransform() : root.AddRectTransform();
-    rect->SetSizeDelta({1200, 90});
-    rect->SetAnchorMin({0.5f, 0});
-    rect->SetAnchorMax({0.5f, 0});
-    rect->SetPivot({0.5f, 0});
-    auto* backing = root.AddComponent<lumo::Image>();
-    backing->color = lumo::Color{0.05f, 0.04f, 0.12f, 0.6f};
-    backing->raycastTarget = false;
-    Label("Message", &root, "", 36, lumo::Color::white(), lumo::FontStyle::Normal, {20, 10});
-    root.AddComponent<ServiceMessage>();
-  }));
+                              lumo::RectTransform* rect =
+                                  root.rectTransform() ? root.rectTransform() : root.AddRectTransform();
+                              rect->SetSizeDelta({1200, 90});
+                              rect->SetAnchorMin({0.5f, 0});
+                              rect->SetAnchorMax({0.5f, 0});
+                              rect->SetPivot({0.5f, 0});
+                              auto* backing = root.AddComponent<lumo::Image>();
+                              backing->color = lumo::Color{0.05f, 0.04f, 0.12f, 0.6f};
+                              backing->raycastTarget = false;
+                              Label("Message", &root, "", 36, lumo::Color::white(), lumo::FontStyle::Normal, {20, 10});
+                              root.AddComponent<ServiceMessage>();
+                            }));
 }
 
 }  // namespace kelo

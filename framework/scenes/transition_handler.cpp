@@ -46,7 +46,9 @@ void CallLogged(const std::function<void()>& fn, std::string_view message) {
 // ---------------------------------------------------------------------------------------------------------
 
 TransitionHandler::TransitionHandler(std::string target_scene, double duration)
-    : fade_out_duration_(Resolve(duration)), fade_in_duration_(Resolve(duration)), target_scene_(std::move(target_scene)) {}
+    : fade_out_duration_(Resolve(duration)),
+      fade_in_duration_(Resolve(duration)),
+      target_scene_(std::move(target_scene)) {}
 
 TransitionHandler::~TransitionHandler() { UnsubscribeAds(); }
 
@@ -468,12 +470,8 @@ void SimulationTransitionOffersHandler::ScreenGotObscured() {
   OfferReply answer =
       SceneLoaderBase::CheckAllOffers(transition_name_, std::string(SceneLoaderBase::transition_simulation));
   switch (answer) {
-    case OfferReply::Skipped:
-      ContinueLoad();
-      break;
-    case OfferReply::ShowWithAds:
-      SubscribeAds();
-      break;
+    case OfferReply::Skipped: ContinueLoad(); break;
+    case OfferReply::ShowWithAds: SubscribeAds(); break;
     case OfferReply::ShownNoAds: {
       if (visible_loading_ui_) ServiceFade::ShowLoadingUI();
       scene_services::Log("Load Offer scene: " + target_scene_);
@@ -481,8 +479,8 @@ void SimulationTransitionOffersHandler::ScreenGotObscured() {
       if (lumo::SceneManager::CanLoad(target_scene_))
         load = lumo::SceneManager::LoadSceneAsync(target_scene_, lumo::LoadSceneMode::Additive);
       auto self = Self<SimulationTransitionOffersHandler>();
-      loadAction_ = load ? scene_services::StartPersistent(OfferScene(self, load))
-                         : scene_services::StartPersistent(Load(self));
+      loadAction_ =
+          load ? scene_services::StartPersistent(OfferScene(self, load)) : scene_services::StartPersistent(Load(self));
       break;
     }
   }
@@ -518,7 +516,9 @@ void SimulationTransitionOffersHandler::CompleteOffer(ISceneOffer*) {
   Fade(1, fade_in_duration_, [self] { self->ContinueLoad(); });
 }
 
-lumo::Routine SimulationTransitionOffersHandler::LoadAction() { return Load(Self<SimulationTransitionOffersHandler>()); }
+lumo::Routine SimulationTransitionOffersHandler::LoadAction() {
+  return Load(Self<SimulationTransitionOffersHandler>());
+}
 
 lumo::Routine SimulationTransitionOffersHandler::Load(std::shared_ptr<SimulationTransitionOffersHandler> self) {
   double start = lumo::Time::realtimeSinceStartup();

@@ -159,7 +159,8 @@ class TransitionHandler : public std::enable_shared_from_this<TransitionHandler>
 
 class TransitionHandlerMain : public TransitionHandler {
  public:
-  TransitionHandlerMain(std::string target_scene, double duration) : TransitionHandler(std::move(target_scene), duration) {}
+  TransitionHandlerMain(std::string target_scene, double duration)
+      : TransitionHandler(std::move(target_scene), duration) {}
   std::string_view TypeName() const override { return "TransitionHandlerMain"; }
   TransitionHandler& AllowSceneActivation(bool allow) override;
   using TransitionHandler::AllowSceneActivation;

@@ -11,34 +11,50 @@
 #include "game/locations/album.h"
 #include "game/locations/location_scenes.h"
 #include "game/locations/play_animations_lumo.h"
-#include "platform/skeleton.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_services.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/json.h"
 #include "platform/particles.h"
+#include "platform/skeleton.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
 
 namespace game {
 
 const std::array<PuzzleFacts, 8> kPuzzles = {{
-    {"KidRoom", "kid", {{{"Ball", "ball"}, {"Teddy", "teddy"}, {"Candy", "candy"}}},
+    {"KidRoom",
+     "kid",
+     {{{"Ball", "ball"}, {"Teddy", "teddy"}, {"Candy", "candy"}}},
      {{{1, -3.3f}, {-5.6f, -1}, {-2.3f, -2.4f}}}},
-    {"Kitchen", "kitchen", {{{"Cup", "cup"}, {"Spoon", "spoon"}, {"Apple", "apple"}}},
+    {"Kitchen",
+     "kitchen",
+     {{{"Cup", "cup"}, {"Spoon", "spoon"}, {"Apple", "apple"}}},
      {{{-2.3f, 0}, {0.6f, -0.1f}, {4.3f, 0}}}},
-    {"WorkRoom", "work", {{{"Pencil", "pencil"}, {"Ruler", "ruler"}, {"Robot", "robot"}}},
+    {"WorkRoom",
+     "work",
+     {{{"Pencil", "pencil"}, {"Ruler", "ruler"}, {"Robot", "robot"}}},
      {{{0.2f, 1.4f}, {-3, -3}, {5, 0.45f}}}},
-    {"ToolsHouse", "tools", {{{"Hammer", "hammer"}, {"Wrench", "wrench"}, {"Truck", "truck"}}},
+    {"ToolsHouse",
+     "tools",
+     {{{"Hammer", "hammer"}, {"Wrench", "wrench"}, {"Truck", "truck"}}},
      {{{-5, 0.6f}, {-1.2f, -2.9f}, {1.8f, -2.9f}}}},
-    {"Garden", "garden", {{{"Bucket", "bucket"}, {"Net", "net"}, {"Duck", "duck"}}},
+    {"Garden",
+     "garden",
+     {{{"Bucket", "bucket"}, {"Net", "net"}, {"Duck", "duck"}}},
      {{{-5.8f, -1.6f}, {-2.6f, -3.6f}, {0.2f, -1.5f}}}},
-    {"Gorod", "town", {{{"Bus", "bus"}, {"Balloon", "balloon"}, {"Kite", "kite"}}},
+    {"Gorod",
+     "town",
+     {{{"Bus", "bus"}, {"Balloon", "balloon"}, {"Kite", "kite"}}},
      {{{-4.5f, -3.9f}, {0, 1.8f}, {5.5f, 2}}}},
-    {"Yard", "yard", {{{"Rope", "rope"}, {"Boat", "boat"}, {"Frisbee", "frisbee"}}},
+    {"Yard",
+     "yard",
+     {{{"Rope", "rope"}, {"Boat", "boat"}, {"Frisbee", "frisbee"}}},
      {{{-3, -1.8f}, {-6.5f, -2}, {1, -3.2f}}}},
-    {"Mayak", "light", {{{"Shell", "shell"}, {"Anchor", "anchor"}, {"Spyglass", "spyglass", false}}},
+    {"Mayak",
+     "light",
+     {{{"Shell", "shell"}, {"Anchor", "anchor"}, {"Spyglass", "spyglass", false}}},
      {{{-5, -3.3f}, {-1, -2.8f}, {4.5f, 1.5f}}}},
 }};
 
@@ -122,8 +138,8 @@ lumo::Skeleton* Character(const std::string& name, lumo::ParentRef parent, lumo:
 }
 
 // Who else is in each location's scene (0..7), by skeleton.
-constexpr const char* kSecondCharacters[8] = {"Skeletons/Pip", nullptr, "Skeletons/Tato", nullptr,
-                                              "Skeletons/Granny", nullptr, nullptr, "Skeletons/Keeper"};
+constexpr const char* kSecondCharacters[8] = {"Skeletons/Pip",    nullptr, "Skeletons/Tato", nullptr,
+                                              "Skeletons/Granny", nullptr, nullptr,          "Skeletons/Keeper"};
 
 // Lumo walking in with the location's scene, the second character, the doors, the can's drops, Mama in the
 // kitchen and the catcher of skip taps; in the introduction, Lumo and Mama.
@@ -132,7 +148,8 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
   const bool intro = index == PlaygroundController::kTemplateCount - 1;
   lumo::GameObject* walker = At("Lumo", &root, kLumoOffScreen);
   puzzle.Lumo = walker;
-  lumo::Skeleton* lumo_skeleton = Character("CharacterAnimationLumo", walker, {0, 0, 0}, "Skeletons/Lumo", kCastOrder + 1);
+  lumo::Skeleton* lumo_skeleton =
+      Character("CharacterAnimationLumo", walker, {0, 0, 0}, "Skeletons/Lumo", kCastOrder + 1);
   lumo::GameObject* finish = At("finishRun", &root, intro ? kIntroFinish : (index == 0 ? kKidRoomFinish : kFinishRun));
   lumo::Skeleton* second = nullptr;
   if (intro) {
@@ -143,7 +160,8 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
     script->finishRun = finish->transform();
     return;
   }
-  if (const char* path = kSecondCharacters[index]) second = Character("CharacterAnimation", &root, kSecondPlace, path, kCastOrder);
+  if (const char* path = kSecondCharacters[index])
+    second = Character("CharacterAnimation", &root, kSecondPlace, path, kCastOrder);
   LocationScene* scene = AddLocationScene(*walker, index);
   puzzle.LumoScript = scene;
   if (index == 7) {
@@ -193,7 +211,8 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
   auto* puzzle = root.AddComponent<PuzzlesController>();
   const bool intro = index == PlaygroundController::kTemplateCount - 1;
   const PuzzleFacts* facts = intro ? nullptr : &kPuzzles[static_cast<std::size_t>(index)];
-  puzzle->spr = lumo::Pictures::Load("Pictures/Locations/" + std::string(intro ? "Kitchen" : facts->name) + "/Background");
+  puzzle->spr =
+      lumo::Pictures::Load("Pictures/Locations/" + std::string(intro ? "Kitchen" : facts->name) + "/Background");
 
   lumo::GameObject* table = At("Table", &root, intro ? kTableAway : kTableStart);
   AddSprite(lumo::GameObject::Create("TableBgrd", table), "Pictures/Locations/Table", kTableOrder);
@@ -205,7 +224,8 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
     lumo::GameObject* layout = lumo::GameObject::Create(l == 0 ? "LayoutA" : "LayoutB", holders);
     PuzzlesController::Positions positions;
     for (int i = 0; i < toy_count; ++i) {
-      const lumo::Vector2 p = kShelfPlaces[static_cast<std::size_t>(kLayouts[static_cast<std::size_t>(l)][static_cast<std::size_t>(i)])];
+      const lumo::Vector2 p =
+          kShelfPlaces[static_cast<std::size_t>(kLayouts[static_cast<std::size_t>(l)][static_cast<std::size_t>(i)])];
       positions.Holder.emplace_back(At("Holder" + std::to_string(i), layout, {p.x, p.y, 0})->transform());
     }
     puzzle->PlaceHolderSettings.push_back(std::move(positions));
@@ -323,15 +343,16 @@ Json LevelState(const Json&) {
       Json slot = nullptr;
       if (level->AlbumIsShowed && slots && i < slots->size() && (*slots)[i])
         slot = RectJson(lumo::DriverProbes::ScreenRect(*(*slots)[i]));
-      toys.push_back({{"index", static_cast<int>(i)},
-                      {"name", toy->gameObject()->name()},
-                      {"state", state},
-                      {"ready", !toy->isNotReady},
-                      {"touchable", script && script->isActiveAndEnabled() && !script->winner},
-                      {"picture", script ? RectJson(lumo::DriverProbes::ScreenRect(*script->gameObject())) : Json(nullptr)},
-                      {"silhouette", toy->ToyOnScreen ? RectJson(lumo::DriverProbes::ScreenRect(*toy->ToyOnScreen->gameObject()))
-                                                      : Json(nullptr)},
-                      {"slot", slot}});
+      toys.push_back(
+          {{"index", static_cast<int>(i)},
+           {"name", toy->gameObject()->name()},
+           {"state", state},
+           {"ready", !toy->isNotReady},
+           {"touchable", script && script->isActiveAndEnabled() && !script->winner},
+           {"picture", script ? RectJson(lumo::DriverProbes::ScreenRect(*script->gameObject())) : Json(nullptr)},
+           {"silhouette", toy->ToyOnScreen ? RectJson(lumo::DriverProbes::ScreenRect(*toy->ToyOnScreen->gameObject()))
+                                           : Json(nullptr)},
+           {"slot", slot}});
     }
   }
   return {{"location", level->location()},
@@ -370,7 +391,7 @@ Json LocationState(const Json&) {
     throw std::runtime_error("no location scene is playing (scene \"Sample\")");
   if (auto* intro = puzzle->Lumo->GetComponent<PlayAnimationsLumo>()) {
     return {{"class", "PlayAnimationsLumo"}, {"location", level->location()}, {"phase", intro->phase},
-            {"steps", intro->steps}, {"phrase", PhraseJson(puzzle)}, {"album_shown", intro->go}};
+            {"steps", intro->steps},         {"phrase", PhraseJson(puzzle)},  {"album_shown", intro->go}};
   }
   auto* scene = dynamic_cast<LocationScene*>(puzzle->LumoScript.get());
   if (!scene) throw std::runtime_error("the puzzle has no location scene");
@@ -395,7 +416,8 @@ Json LocationState(const Json&) {
 }
 
 Json SetDifficulty(const Json& request) {
-  if (!request.contains("mode") || !request["mode"].is_string()) throw std::runtime_error("\"mode\" is \"tap\" or \"drag\"");
+  if (!request.contains("mode") || !request["mode"].is_string())
+    throw std::runtime_error("\"mode\" is \"tap\" or \"drag\"");
   const std::string mode = request["mode"].get<std::string>();
   if (mode != "tap" && mode != "drag") throw std::runtime_error("\"mode\" is \"tap\" or \"drag\"");
   DataManager::SetDifficultyValue(mode == "tap");

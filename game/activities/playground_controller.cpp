@@ -155,5 +155,4 @@ void PlaygroundController::Start() {
   kelo::BufferManager::SetVar(BufferSettings::Vars::PuzzleInx, static_cast<std::int32_t>(indx));
 }
 
-
 }  // namespace game

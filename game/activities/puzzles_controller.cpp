@@ -70,8 +70,9 @@ void PuzzlesController::SetToys() {
     lumo::Log::Warning("PuzzlesController: " + gameObject()->name() + " has no silhouette layout");
   const std::size_t toys = ToysAll.size();
   if (TablePlaceHolders.size() < toys)
-    lumo::Log::Warning("PuzzlesController: " + gameObject()->name() + " has " + std::to_string(TablePlaceHolders.size()) +
-                       " table places for " + std::to_string(toys) + " toys");
+    lumo::Log::Warning("PuzzlesController: " + gameObject()->name() + " has " +
+                       std::to_string(TablePlaceHolders.size()) + " table places for " + std::to_string(toys) +
+                       " toys");
   if (layout >= 0 && PlaceHolderSettings[static_cast<std::size_t>(layout)].Holder.size() < toys)
     lumo::Log::Warning("PuzzlesController: layout " + std::to_string(layout) + " of " + gameObject()->name() +
                        " has too few silhouette places");
@@ -243,8 +244,10 @@ void PuzzlesController::WaveToys() {
 
 void PuzzlesController::VibroWin() {
   kelo::Vibration::Vibrate(110);
-  lumo::Tween::DelayedCall(1, [] { kelo::Vibration::Vibrate(110); }, lumo::UpdateType::Unscaled);
-  lumo::Tween::DelayedCall(2, [] { kelo::Vibration::Vibrate(110); }, lumo::UpdateType::Unscaled);
+  lumo::Tween::DelayedCall(
+      1, [] { kelo::Vibration::Vibrate(110); }, lumo::UpdateType::Unscaled);
+  lumo::Tween::DelayedCall(
+      2, [] { kelo::Vibration::Vibrate(110); }, lumo::UpdateType::Unscaled);
 }
 
 void PuzzlesController::WinShowUp() {

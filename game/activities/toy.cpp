@@ -118,10 +118,12 @@ lumo::GameObject* ToyScript::getNewPosition(int i) const {
 
 void ToyScript::OnEnable() {
   // Remember exactly what was subscribed, so disabling removes those and nothing else.
-  subscriptions_.push_back(lumo::TouchGestures::SubscribeStart([this](const lumo::Gesture& g) { OnTouchDown(g); }, this));
+  subscriptions_.push_back(
+      lumo::TouchGestures::SubscribeStart([this](const lumo::Gesture& g) { OnTouchDown(g); }, this));
   if (!DataManager::Difficulty()) {
     subscriptions_.push_back(lumo::TouchGestures::SubscribeEnd([this](const lumo::Gesture& g) { OnTouchUp(g); }, this));
-    subscriptions_.push_back(lumo::TouchGestures::SubscribeHeld([this](const lumo::Gesture& g) { OnTouchMove(g); }, this));
+    subscriptions_.push_back(
+        lumo::TouchGestures::SubscribeHeld([this](const lumo::Gesture& g) { OnTouchMove(g); }, this));
   }
 }
 
@@ -290,8 +292,7 @@ void Toy::WinAnim(float time, float delay) {
         .SetEase(lumo::Ease::InSine)
         .SetLoops(5, lumo::LoopType::Yoyo);
   }
-  if (ToyOnTable)
-    lumo::DOScale(ToyOnTable->transform(), 1.5f, time).SetDelay(delay).SetLoops(2, lumo::LoopType::Yoyo);
+  if (ToyOnTable) lumo::DOScale(ToyOnTable->transform(), 1.5f, time).SetDelay(delay).SetLoops(2, lumo::LoopType::Yoyo);
 }
 
 lumo::RoutineHandle Toy::StartNamed(const std::string& name, lumo::Routine routine) {

@@ -11,7 +11,9 @@ kelo::AudioStreamContainer& AudioController::GetGroup(StreamGroup group) {
   return kelo::AudioControllerBase::GetGroup(Index(group));
 }
 
-void AudioController::SetStreamsVolume(StreamGroup group, float volume) { GetGroup(group).SetVolume(volume, kelo::SavePrefs::No); }
+void AudioController::SetStreamsVolume(StreamGroup group, float volume) {
+  GetGroup(group).SetVolume(volume, kelo::SavePrefs::No);
+}
 
 void AudioController::SetStreamsVolume(float volume, bool is_music) {
   if (is_music)
@@ -44,17 +46,16 @@ kelo::PlayingSound AudioController::PlaySound(const std::string& snd_name, Strea
 }
 
 kelo::PlayingSound AudioController::PlaySound(lumo::ClipPtr clip, StreamGroup group, float volume_override, bool loop) {
-  return Play(std::vector<lumo::ClipPtr>{std::move(clip)}).Group(Index(group)).Volume(volume_override).Loop(loop).Start();
+  return Play(std::vector<lumo::ClipPtr>{std::move(clip)})
+      .Group(Index(group))
+      .Volume(volume_override)
+      .Loop(loop)
+      .Start();
 }
 
 kelo::PlayingSound AudioController::PlaySound(const std::vector<lumo::ClipPtr>& clips, StreamGroup group,
                                               std::vector<float> intervals, float volume_override, bool loop) {
-  return Play(clips)
-      .Group(Index(group))
-      .Volume(volume_override)
-      .Loop(loop)
-      .Intervals(std::move(intervals))
-      .Start();
+  return Play(clips).Group(Index(group)).Volume(volume_override).Loop(loop).Intervals(std::move(intervals)).Start();
 }
 
 kelo::PlayingSound AudioController::PlaySound(const std::vector<std::string>& snd_names, StreamGroup group,
@@ -97,7 +98,9 @@ bool Common::IsSoloGroup(StreamGroup group) { return AudioController::GetGroup(g
 
 }  // namespace Audio
 
-kelo::AudioStreamContainer& AudioHandlerExtensions::Container(StreamGroup type) { return AudioController::GetGroup(type); }
+kelo::AudioStreamContainer& AudioHandlerExtensions::Container(StreamGroup type) {
+  return AudioController::GetGroup(type);
+}
 
 kelo::AudioHandler& AudioHandlerExtensions::Group(kelo::AudioHandler& handler, StreamGroup group) {
   return handler.Group(static_cast<int>(group));

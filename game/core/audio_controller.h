@@ -27,9 +27,9 @@ enum class StreamGroup : int { FX = 0, VOICE = 1, MUSIC = 2 };
 class AudioController : public kelo::AudioControllerBase {
  public:
   using kelo::AudioControllerBase::GetGroup;
+  using kelo::AudioControllerBase::IsSoundPlaying;
   using kelo::AudioControllerBase::Release;
   using kelo::AudioControllerBase::StopSound;
-  using kelo::AudioControllerBase::IsSoundPlaying;
 
   // The group container.
   static kelo::AudioStreamContainer& GetGroup(StreamGroup group);

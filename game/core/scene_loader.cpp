@@ -10,9 +10,8 @@
 namespace game {
 namespace {
 
-constexpr std::string_view kNames[] = {"InitScene", "Kelo_Splash", "Push",      "MainMenu",
-                                       "NewAdsDemo", "RateMeScene", "Sample",   "GameMenu",
-                                       "LastScene",  "Lac",         "",         "HomeADSBox",
+constexpr std::string_view kNames[] = {"InitScene", "Kelo_Splash", "Push",      "MainMenu", "NewAdsDemo", "RateMeScene",
+                                       "Sample",    "GameMenu",    "LastScene", "Lac",      "",           "HomeADSBox",
                                        "None"};
 
 using lumo::EqualsIgnoreCase;

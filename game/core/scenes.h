@@ -25,10 +25,10 @@ enum class Scenes : int {
 };
 
 // Every named value, in number order (the reserved number has no name and is absent).
-inline constexpr std::array<Scenes, 12> kAllScenes = {
-    Scenes::InitScene, Scenes::Kelo_Splash, Scenes::Push,    Scenes::MainMenu,  Scenes::NewAdsDemo,
-    Scenes::RateMeScene, Scenes::Sample,    Scenes::GameMenu, Scenes::LastScene, Scenes::Lac,
-    Scenes::HomeADSBox, Scenes::None};
+inline constexpr std::array<Scenes, 12> kAllScenes = {Scenes::InitScene, Scenes::Kelo_Splash, Scenes::Push,
+                                                      Scenes::MainMenu,  Scenes::NewAdsDemo,  Scenes::RateMeScene,
+                                                      Scenes::Sample,    Scenes::GameMenu,    Scenes::LastScene,
+                                                      Scenes::Lac,       Scenes::HomeADSBox,  Scenes::None};
 
 // The scene's name in the build ("" for a number without a name).
 std::string_view SceneName(Scenes scene);

@@ -16,7 +16,7 @@
 namespace game {
 namespace {
 
-constexpr float kGround = -3.3f;          // where feet stand
+constexpr float kGround = -3.3f;    // where feet stand
 constexpr float kLumoScale = 0.7f;  // the menu's Lumo is 5.2 units tall; here about 3.6
 constexpr lumo::Vector3 kLumoFrom{11.5f, kGround, 0};
 constexpr lumo::Vector3 kLumoTo{1.2f, kGround, 0};
@@ -123,7 +123,8 @@ class WorldCardBurst final : public lumo::Behaviour {
  public:
   std::string_view TypeName() const override { return "WorldCardBurst"; }
   void Awake() override {
-    if (auto* button = GetComponent<lumo::Button>()) button->onClick.AddListener([] {
+    if (auto* button = GetComponent<lumo::Button>())
+      button->onClick.AddListener([] {
         if (lumo::ParticleSystem* stars = Stars()) stars->Play();
       });
   }
@@ -168,7 +169,8 @@ void BuildWorldCard() {
   lumo_object->AddComponent<lumo::BoxCollider2D>();  // fits his setup pose when it wakes
   lumo_object->AddComponent<WorldCardLumo>();
 
-  lumo::SpriteRenderer* ball = Scenery("DragBox", "Pictures/WorldCard/Ball", lumo::Vector3(-2.4f, kGround - 0.6f, -0.5f), 1.0f, 2);
+  lumo::SpriteRenderer* ball =
+      Scenery("DragBox", "Pictures/WorldCard/Ball", lumo::Vector3(-2.4f, kGround - 0.6f, -0.5f), 1.0f, 2);
   ball->gameObject()->AddComponent<lumo::BoxCollider2D>();
   ball->gameObject()->AddComponent<WorldCardDrag>();
 

@@ -124,10 +124,11 @@ lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys
     for (int kind = 0; kind < 2; ++kind)
       for (int i = 0; i < n; ++i) {
         const int number = kind * n + i;
-        lumo::GameObject* slot =
-            lumo::GameObject::Create("Scene" + std::to_string(list) + "_" + std::to_string(number), highlights[h].get());
+        lumo::GameObject* slot = lumo::GameObject::Create("Scene" + std::to_string(list) + "_" + std::to_string(number),
+                                                          highlights[h].get());
         slot->transform()->SetLocalPosition(lumo::Vector3(kSlotPlaces[i].x, kSlotPlaces[i].y, -0.01f));
-        AddSprite(slot, kind == 0 ? std::string_view("Pictures/Album/Slot") : std::string_view(pictures[i]), kSlotOrder);
+        AddSprite(slot, kind == 0 ? std::string_view("Pictures/Album/Slot") : std::string_view(pictures[i]),
+                  kSlotOrder);
         if (kind == 1) slot->SetActive(false);
         slots.emplace_back(slot);
       }

@@ -26,8 +26,8 @@ class PositionInAlbum final : public lumo::Behaviour {
  public:
   std::string_view TypeName() const override { return "PositionInAlbum"; }
   std::vector<lumo::Ref<lumo::GameObject>> Scene1, Scene2, Scene3, Scene4, Scene5, Scene6, Scene7, Scene8;
-  std::vector<std::shared_ptr<lumo::Sprite>> SpritesScene1, SpritesScene2, SpritesScene3, SpritesScene4,
-      SpritesScene5, SpritesScene6, SpritesScene7, SpritesScene8;
+  std::vector<std::shared_ptr<lumo::Sprite>> SpritesScene1, SpritesScene2, SpritesScene3, SpritesScene4, SpritesScene5,
+      SpritesScene6, SpritesScene7, SpritesScene8;
 
   // The list of page `page` (1..8); null outside.
   std::vector<lumo::Ref<lumo::GameObject>>* Page(int page);

@@ -78,8 +78,8 @@ struct SceneStep {
   const char* lumo = nullptr;  // always looping
   const char* second = nullptr;
   bool secondLoop = false;
-  int secondTrack = kNoChange;  // the location's track unless set
-  const char* clip = nullptr;   // voice id, played with playPhrase false
+  int secondTrack = kNoChange;                 // the location's track unless set
+  const char* clip = nullptr;                  // voice id, played with playPhrase false
   const char* sounds[2] = {nullptr, nullptr};  // FX, once
   const char* stopSound = nullptr;             // stopped on FX and VOICE
   const char* laterSound = nullptr;            // FX, once, 3 s after the step
@@ -96,7 +96,16 @@ struct SkipEntry {
   int skip = kNoChange;        // set after the step
 };
 
-enum class RuleIf : std::uint8_t { Always, WillCandy, NotWillCandy, PlayOrRun, PeppePlay, NotPeppePlay, SayBaba, NotSayBaba };
+enum class RuleIf : std::uint8_t {
+  Always,
+  WillCandy,
+  NotWillCandy,
+  PlayOrRun,
+  PeppePlay,
+  NotPeppePlay,
+  SayBaba,
+  NotSayBaba
+};
 enum class RuleDoes : std::uint8_t { Nothing, RandomSound, CandyPhrase, DropsOff };
 
 // The second character's next animation when one of its animations ends; the first match wins.
@@ -113,11 +122,11 @@ struct SecondRule {
 
 // Everything that differs between the locations, as values.
 struct LocationTable {
-  const char* name;       // the class name
-  int track;              // Lumo's and the second character's track
-  const char* music;      // at start, or null
-  double albumWait;       // before the album hides
-  double afterAlbum;      // between hiding it and the walk
+  const char* name;                     // the class name
+  int track;                            // Lumo's and the second character's track
+  const char* music;                    // at start, or null
+  double albumWait;                     // before the album hides
+  double afterAlbum;                    // between hiding it and the walk
   std::vector<const char*> clips = {};  // loaded at creation
   // The walk-in.
   const char* second = nullptr;
@@ -128,9 +137,9 @@ struct LocationTable {
   bool stopWalkSoundAtEnd = false;
   bool peppeRun = false;
   bool openDoor = false;
-  bool watchSecond = false;  // subscribe the second character's ends at the walk
-  bool watchEvents = false;  // and its animation events (the garden)
-  std::vector<SceneStep> steps = {};// steps[0] runs when the walk ends
+  bool watchSecond = false;           // subscribe the second character's ends at the walk
+  bool watchEvents = false;           // and its animation events (the garden)
+  std::vector<SceneStep> steps = {};  // steps[0] runs when the walk ends
   bool skipLogs = true;
   bool skipMovesTable = false;
   std::vector<SkipEntry> skips = {};
@@ -201,7 +210,6 @@ class LocationScene : public PlayAnimationBase {
   float Phrase(const char* id, bool playPhrase);
   void After(double seconds, std::function<void()> fn);
   LocationLevel* level() const { return LocationLevel::Current(); }
-  
 
  private:
   void WalkEnded();

@@ -24,16 +24,41 @@ const LocationTable PlayAnimationsLumoChildrenRoomTable{
     .watchSecond = true,
     .steps =
         {
-            {.label = "A", .skip = 1, .lumo = "SayCycle", .clip = "lu-3", .stopSound = "dzi1", .laterSound = "dzi2",
-             .next = 1, .flags = kPeppeRunOff},
-            {.label = "phrase1", .namePhrase = 0, .lumo = "Idle2", .second = "PRRedCar", .sounds = {"dzi3", "dzi1"},
-             .delay = 0.633, .next = 2, .flags = kMoveTable},
-            {.label = "phrase2", .namePhrase = 1, .lumo = "SayCycle", .second = "PRRedCarIdle", .secondLoop = true,
-             .clip = "lu-4", .next = 3},
+            {.label = "A",
+             .skip = 1,
+             .lumo = "SayCycle",
+             .clip = "lu-3",
+             .stopSound = "dzi1",
+             .laterSound = "dzi2",
+             .next = 1,
+             .flags = kPeppeRunOff},
+            {.label = "phrase1",
+             .namePhrase = 0,
+             .lumo = "Idle2",
+             .second = "PRRedCar",
+             .sounds = {"dzi3", "dzi1"},
+             .delay = 0.633,
+             .next = 2,
+             .flags = kMoveTable},
+            {.label = "phrase2",
+             .namePhrase = 1,
+             .lumo = "SayCycle",
+             .second = "PRRedCarIdle",
+             .secondLoop = true,
+             .clip = "lu-4",
+             .next = 3},
             {.label = "phrase3", .namePhrase = 2, .lumo = "Idle2", .second = "PRRedToGreen", .delay = 1.2, .next = 4},
-            {.label = "phrase4", .namePhrase = 3, .second = "PRGreenCarIdle", .secondTrack = 1,
-             .sounds = {"dzi3", "dzi1"}, .delay = 2, .next = 5},
-            {.label = "phrase5", .namePhrase = 4, .lumo = "Idle2", .second = "PRGreenOnFloor",
+            {.label = "phrase4",
+             .namePhrase = 3,
+             .second = "PRGreenCarIdle",
+             .secondTrack = 1,
+             .sounds = {"dzi3", "dzi1"},
+             .delay = 2,
+             .next = 5},
+            {.label = "phrase5",
+             .namePhrase = 4,
+             .lumo = "Idle2",
+             .second = "PRGreenOnFloor",
              .flags = kPeppePlay | kChangeShine},
         },
     .skipLogs = true,
@@ -86,10 +111,21 @@ const LocationTable PlayAnimationsLumoTatoRoomTable{
     .watchSecond = true,
     .steps =
         {
-            {.label = "phrase1", .namePhrase = 0, .skip = 1, .lumo = "SayCycle", .clip = "lu-28", .next = 1,
+            {.label = "phrase1",
+             .namePhrase = 0,
+             .skip = 1,
+             .lumo = "SayCycle",
+             .clip = "lu-28",
+             .next = 1,
              .flags = kPeppeRunOff},
-            {.label = "phrase2", .namePhrase = 1, .lumo = "Idle2", .second = "SpeakStart", .clip = "du-1",
-             .stopSound = "Leo masina", .next = 2, .flags = kMoveTable},
+            {.label = "phrase2",
+             .namePhrase = 1,
+             .lumo = "Idle2",
+             .second = "SpeakStart",
+             .clip = "du-1",
+             .stopSound = "Leo masina",
+             .next = 2,
+             .flags = kMoveTable},
             {.label = "C", .namePhrase = 1, .skip = 2, .flags = kPeppePlay | kChangeShine},
             {.label = "C-skip", .skip = 2, .second = "SpeakEnd", .flags = kPeppePlay | kChangeShine},
         },
@@ -129,10 +165,20 @@ const LocationTable PlayAnimationsLumoGardenTable{
     .steps =
         {
             {.label = "A", .skip = 1, .lumo = "SayCycle", .clip = "lu-40", .next = 1, .flags = kPeppeRunOff},
-            {.label = "phrase1", .namePhrase = 0, .lumo = "Idle2", .second = "Say", .clip = "gm-1", .next = 2,
+            {.label = "phrase1",
+             .namePhrase = 0,
+             .lumo = "Idle2",
+             .second = "Say",
+             .clip = "gm-1",
+             .next = 2,
              .flags = kSayBabaOn | kMoveTable},
             {.label = "phrase2", .namePhrase = 1, .lumo = "Idle2", .flags = kPeppePlay | kSayBabaOff | kChangeShine},
-            {.label = "phrase2-skip", .namePhrase = 1, .lumo = "Idle2", .second = "Say", .clip = "gm-1", .next = 4,
+            {.label = "phrase2-skip",
+             .namePhrase = 1,
+             .lumo = "Idle2",
+             .second = "Say",
+             .clip = "gm-1",
+             .next = 4,
              .flags = kSayBabaOn | kMoveTable},
             {.label = "end-skip", .skip = 2, .lumo = "Idle2", .flags = kPeppePlay | kSayBabaOff | kChangeShine},
         },
@@ -186,14 +232,35 @@ const LocationTable PlayAnimationsLumoMajakTable{
     .watchSecond = true,
     .steps =
         {
-            {.label = "phrase1", .namePhrase = 0, .skip = 1, .lumo = "Idle1", .second = "SayStart1", .delay = 0.3,
-             .next = 1, .flags = kPeppeRunOff},
-            {.label = "phrase2", .namePhrase = 1, .second = "SayMiddle1", .secondLoop = true, .clip = "gu-1", .next = 2,
+            {.label = "phrase1",
+             .namePhrase = 0,
+             .skip = 1,
+             .lumo = "Idle1",
+             .second = "SayStart1",
+             .delay = 0.3,
+             .next = 1,
+             .flags = kPeppeRunOff},
+            {.label = "phrase2",
+             .namePhrase = 1,
+             .second = "SayMiddle1",
+             .secondLoop = true,
+             .clip = "gu-1",
+             .next = 2,
              .flags = kMoveTable},
-            {.label = "phrase3", .namePhrase = 2, .lumo = "SayCycle", .second = "Idle4", .secondLoop = true,
-             .clip = "lu-83", .next = 3},
-            {.label = "phrase4", .namePhrase = 3, .lumo = "Idle2", .second = "SayMiddle1", .secondLoop = true,
-             .clip = "gu-2", .next = 4},
+            {.label = "phrase3",
+             .namePhrase = 2,
+             .lumo = "SayCycle",
+             .second = "Idle4",
+             .secondLoop = true,
+             .clip = "lu-83",
+             .next = 3},
+            {.label = "phrase4",
+             .namePhrase = 3,
+             .lumo = "Idle2",
+             .second = "SayMiddle1",
+             .secondLoop = true,
+             .clip = "gu-2",
+             .next = 4},
             {.label = "E", .skip = 2, .second = "Idle4", .secondLoop = true, .flags = kPeppePlay | kChangeShine},
         },
     .skipMovesTable = true,
@@ -203,9 +270,10 @@ const LocationTable PlayAnimationsLumoMajakTable{
 
 const LocationTable& LocationTableOf(int index) {
   static const std::array<const LocationTable*, 8> tables = {
-      &PlayAnimationsLumoChildrenRoomTable, &PlayAnimationsLumoKitchenTable, &PlayAnimationsLumoTatoRoomTable,
-      &PlayAnimationsLumoHouseInstrumentsTable, &PlayAnimationsLumoGardenTable, &PlayAnimationsLumoGorodTable,
-      &PlayAnimationsLumoDvorTable, &PlayAnimationsLumoMajakTable};
+      &PlayAnimationsLumoChildrenRoomTable, &PlayAnimationsLumoKitchenTable,
+      &PlayAnimationsLumoTatoRoomTable,     &PlayAnimationsLumoHouseInstrumentsTable,
+      &PlayAnimationsLumoGardenTable,       &PlayAnimationsLumoGorodTable,
+      &PlayAnimationsLumoDvorTable,         &PlayAnimationsLumoMajakTable};
   return *tables.at(static_cast<std::size_t>(index));
 }
 
@@ -237,9 +305,12 @@ void PlayAnimationsLumoChildrenRoom::playRandonSound() {
 }
 
 void PlayAnimationsLumoChildrenRoom::DoRule(RuleDoes does) {
-  if (does == RuleDoes::RandomSound) playRandonSound();
-  else if (does == RuleDoes::CandyPhrase) Phrase("lu-12", false);
-  else LocationScene::DoRule(does);
+  if (does == RuleDoes::RandomSound)
+    playRandonSound();
+  else if (does == RuleDoes::CandyPhrase)
+    Phrase("lu-12", false);
+  else
+    LocationScene::DoRule(does);
 }
 
 // --- the garden ------------------------------------------------------------------------------------------
@@ -295,8 +366,10 @@ struct MamaNext {
   const char* ended;
   const char* next;
 };
-constexpr MamaNext kMamaCycle[] = {{"Cooking", "CookingEat"},     {"CookingEat", "CookingPepper"},
-                                   {"CookingPepper", "CookingSalt"}, {"CookingSalt", "Cooking"},
+constexpr MamaNext kMamaCycle[] = {{"Cooking", "CookingEat"},
+                                   {"CookingEat", "CookingPepper"},
+                                   {"CookingPepper", "CookingSalt"},
+                                   {"CookingSalt", "Cooking"},
                                    {"Say", "Idle1"}};
 }  // namespace
 

@@ -90,8 +90,8 @@ class PlayAnimationsMama final : public lumo::Behaviour {
  public:
   std::string_view TypeName() const override { return "PlayAnimationsMama"; }
   lumo::Ref<lumo::Skeleton> CharacterAnimation;
-  int location = 1;        // a setting of the scene; not read
-  int animation = 2;       // a setting of the scene; not read
+  int location = 1;   // a setting of the scene; not read
+  int animation = 2;  // a setting of the scene; not read
   bool says = false;
   void Start() override;
   // What follows `ended` (null: nothing).

@@ -21,10 +21,10 @@ struct RecordedPlace {
   int location;
   enum class Part { Icon, Marker } part;
 };
-constexpr RecordedPlace kRecordedPlaces[] = {
-    {0, RecordedPlace::Part::Icon}, {1, RecordedPlace::Part::Icon},   {2, RecordedPlace::Part::Icon},
-    {3, RecordedPlace::Part::Icon}, {4, RecordedPlace::Part::Icon},   {5, RecordedPlace::Part::Icon},
-    {7, RecordedPlace::Part::Marker}, {6, RecordedPlace::Part::Marker}};
+constexpr RecordedPlace kRecordedPlaces[] = {{0, RecordedPlace::Part::Icon},   {1, RecordedPlace::Part::Icon},
+                                             {2, RecordedPlace::Part::Icon},   {3, RecordedPlace::Part::Icon},
+                                             {4, RecordedPlace::Part::Icon},   {5, RecordedPlace::Part::Icon},
+                                             {7, RecordedPlace::Part::Marker}, {6, RecordedPlace::Part::Marker}};
 
 }  // namespace
 
@@ -161,7 +161,8 @@ void GameMenuController::SetIconsParams(lumo::Image* img, const std::shared_ptr<
   img->sprite = spr;
   if (auto* button = img->GetComponent<lumo::Button>()) button->SetEnabled(true);
   if (active && img->transform()->childCount() > 0)
-    if (auto* tick = img->transform()->GetChild(0)->gameObject()->GetComponentInChildren<lumo::Image>(lumo::Inactive::Include))
+    if (auto* tick =
+            img->transform()->GetChild(0)->gameObject()->GetComponentInChildren<lumo::Image>(lumo::Inactive::Include))
       tick->SetEnabled(true);
 }
 
@@ -220,9 +221,8 @@ void GameMenuController::LoadingNoWaiting(const std::vector<lumo::Ref<lumo::Game
 void GameMenuController::AddPointToGameMenu() {
   for (const RecordedPlace& place : kRecordedPlaces) {
     const LocationView& view = locations[place.location];
-    lumo::GameObject* source = place.part == RecordedPlace::Part::Icon
-                                   ? (view.icon ? view.icon->gameObject() : nullptr)
-                                   : view.marker.get();
+    lumo::GameObject* source =
+        place.part == RecordedPlace::Part::Icon ? (view.icon ? view.icon->gameObject() : nullptr) : view.marker.get();
     if (!source) continue;
     lumo::Vector3 p = source->transform()->position();
     example = {lumo::FormatFloat(p.x), lumo::FormatFloat(p.y), lumo::FormatFloat(p.z)};
@@ -258,7 +258,8 @@ void GameMenuController::PressKey() {
     DataManager::Clear();
     lumo::Log::Info("PlayerPrefs.DeleteAll");
   }
-  if (lumo::Input::GetKeyDown(lumo::KeyCode::M) && panelkaLevels) panelkaLevels->SetActive(!panelkaLevels->activeSelf());
+  if (lumo::Input::GetKeyDown(lumo::KeyCode::M) && panelkaLevels)
+    panelkaLevels->SetActive(!panelkaLevels->activeSelf());
 }
 
 // The switch is the framework's "Unlock progress" flag itself, read at every check, so the developer

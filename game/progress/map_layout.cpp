@@ -72,7 +72,7 @@ lumo::Result<MapLayout> MapLayout::Parse(std::string_view text) {
   if (!j.is_object()) return lumo::Fail("not a JSON object");
   MapLayout layout;
   const std::pair<const char*, Vector2 LocationPlaces::*> places[] = {{"icons", &LocationPlaces::icon},
-                                                                     {"markers", &LocationPlaces::marker}};
+                                                                      {"markers", &LocationPlaces::marker}};
   for (auto [name, place] : places) {
     if (!j.contains(name)) return lumo::Fail(Key(name) + " is missing");
     if (auto read = ReadPlaces(j[name], layout.locations, place); !read) return read.failure().In(Key(name));
@@ -82,7 +82,8 @@ lumo::Result<MapLayout> MapLayout::Parse(std::string_view text) {
   if (!segments) return segments.failure().In(Key("segments"));
   layout.segments = std::move(*segments);
   // The other screen shapes' paths are optional; a damaged one falls back to the 16:9 dots (logged once).
-  for (auto [name, field] : {std::pair{"segments43", &layout.segments43}, std::pair{"segments1610", &layout.segments1610}}) {
+  for (auto [name, field] :
+       {std::pair{"segments43", &layout.segments43}, std::pair{"segments1610", &layout.segments1610}}) {
     if (!j.contains(name)) continue;
     auto variant = ReadSegments(j[name]);
     if (variant)
@@ -91,12 +92,15 @@ lumo::Result<MapLayout> MapLayout::Parse(std::string_view text) {
       layout.damagedVariants.emplace_back(name);
   }
   // The single places are optional: the defaults of the struct stand in for a missing one.
-  std::pair<const char*, Vector2*> singles[] = {
-      {"tickOffset", &layout.tickOffset},     {"restartButton", &layout.restartButton},
-      {"restartPanel", &layout.restartPanel}, {"startOver", &layout.startOver},
-      {"keepProgress", &layout.keepProgress}, {"devPanel", &layout.devPanel},
-      {"title", &layout.title},               {"playButton", &layout.playButton},
-      {"lumo", &layout.lumo}};
+  std::pair<const char*, Vector2*> singles[] = {{"tickOffset", &layout.tickOffset},
+                                                {"restartButton", &layout.restartButton},
+                                                {"restartPanel", &layout.restartPanel},
+                                                {"startOver", &layout.startOver},
+                                                {"keepProgress", &layout.keepProgress},
+                                                {"devPanel", &layout.devPanel},
+                                                {"title", &layout.title},
+                                                {"playButton", &layout.playButton},
+                                                {"lumo", &layout.lumo}};
   for (auto [name, field] : singles)
     if (j.contains(name)) {
       auto p = ReadPoint(j[name]);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/progress/locations.h"
-#include "platform/result.h"
 #include "platform/engine.h"
+#include "platform/result.h"
 
 namespace game {
 
@@ -22,7 +22,7 @@ struct MapLayout {
   };
 
   std::array<LocationPlaces, kLocationCount> locations{};  // map order
-  std::vector<std::vector<lumo::Vector2>> segments;         // seven lists of dot centres
+  std::vector<std::vector<lumo::Vector2>> segments;        // seven lists of dot centres
   // The path drawn on 4:3 and 16:10 screens; empty: the 16:9 dots. A damaged variant is left empty and
   // named in damagedVariants.
   std::vector<std::vector<lumo::Vector2>> segments43;

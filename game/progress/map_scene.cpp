@@ -35,12 +35,25 @@ std::shared_ptr<const lumo::AnimatorController> NextPulse() {
   static std::shared_ptr<const lumo::AnimatorController> controller = [] {
     auto c = std::make_shared<lumo::AnimatorController>();
     c->name = "NextLocationPulse";
-    c->clips = {{.name = "Grow", .length = 0.7, .loop = false, .tracks = {{lumo::AnimatedProperty::UniformScale, 1.0f, 1.1f}}},
-                {.name = "Settle", .length = 0.7, .loop = false, .tracks = {{lumo::AnimatedProperty::UniformScale, 1.1f, 1.0f}}}};
+    c->clips = {
+        {.name = "Grow", .length = 0.7, .loop = false, .tracks = {{lumo::AnimatedProperty::UniformScale, 1.0f, 1.1f}}},
+        {.name = "Settle",
+         .length = 0.7,
+         .loop = false,
+         .tracks = {{lumo::AnimatedProperty::UniformScale, 1.1f, 1.0f}}}};
     c->states = {{"Grow", "", 1.0f}, {"Settle", "", 1.0f}};
-    c->transitions = {
-        {.from = "Grow", .to = "Settle", .conditions = {}, .hasExitTime = true, .exitTime = 1.0f, .canTransitionToSelf = false},
-        {.from = "Settle", .to = "Grow", .conditions = {}, .hasExitTime = true, .exitTime = 1.0f, .canTransitionToSelf = false}};
+    c->transitions = {{.from = "Grow",
+                       .to = "Settle",
+                       .conditions = {},
+                       .hasExitTime = true,
+                       .exitTime = 1.0f,
+                       .canTransitionToSelf = false},
+                      {.from = "Settle",
+                       .to = "Grow",
+                       .conditions = {},
+                       .hasExitTime = true,
+                       .exitTime = 1.0f,
+                       .canTransitionToSelf = false}};
     return c;
   }();
   return controller;
@@ -67,7 +80,8 @@ GameObject* BuildPathVariant(const std::string& name, GameObject* stage,
 // the screen, 16:9 until it has looked.
 void BuildPath(GameMenuController* map, GameObject* stage, const MapLayout& layout) {
   auto* configure = map->gameObject()->AddComponent<ConfigureObjects>();
-  GameObject* dots43 = BuildPathVariant("lineDots43", stage, layout.segments43.empty() ? layout.segments : layout.segments43);
+  GameObject* dots43 =
+      BuildPathVariant("lineDots43", stage, layout.segments43.empty() ? layout.segments : layout.segments43);
   GameObject* dots169 = BuildPathVariant("lineDots169", stage, layout.segments);
   GameObject* dots1610 =
       BuildPathVariant("lineDots1610", stage, layout.segments1610.empty() ? layout.segments : layout.segments1610);
@@ -84,8 +98,8 @@ void BuildPath(GameMenuController* map, GameObject* stage, const MapLayout& layo
 Image* BuildIcon(const lumo::Ref<GameMenuController>& target, GameObject* stage, int index, Vector2 centre,
                  Vector2 tick_offset) {
   std::string id(kLocations[index].icon);
-  Image* icon = kelo::Picture(id + "Image", stage, centre, kIconSize, "Pictures/Map/Icons/" + id + "Closed",
-                              kelo::Presses::Take);
+  Image* icon =
+      kelo::Picture(id + "Image", stage, centre, kIconSize, "Pictures/Map/Icons/" + id + "Closed", kelo::Presses::Take);
   auto* button = icon->gameObject()->AddComponent<lumo::Button>();
   button->transition = lumo::Transition::ColorTint;
   button->SetEnabled(false);  // closed until the map opens the location
@@ -144,8 +158,7 @@ void BuildRestart(GameMenuController* map, const lumo::Ref<GameMenuController>& 
 // Developer panel (key M): raise the level, jump to the last scenes.
 void BuildDeveloperPanel(GameMenuController* map, const lumo::Ref<GameMenuController>& target, GameObject* safe,
                          const MapLayout& layout) {
-  Image* panel = kelo::Picture("panelkaLevels", safe, {0, 0}, {600, 400}, "Pictures/Map/DevPanel",
-                               kelo::Presses::Take);
+  Image* panel = kelo::Picture("panelkaLevels", safe, {0, 0}, {600, 400}, "Pictures/Map/DevPanel", kelo::Presses::Take);
   // Its place relative to the middle of the stage, kept from the middle of the safe area.
   kelo::Pin(panel->gameObject(), {0.5f, 0.5f},
             {layout.devPanel.x - kelo::kReferenceWidth / 2, layout.devPanel.y - kelo::kReferenceHeight / 2});
@@ -210,8 +223,8 @@ void BuildGameMenuScene() {
     map->locations[i].colour = lumo::Pictures::Load("Pictures/Map/Icons/" + std::string(kLocations[i].icon));
   }
   for (int i = 0; i < kLocationCount; ++i) {
-    Image* marker =
-        kelo::Picture(std::string(kLocations[i].icon), stage, layout.locations[i].marker, kMarkerSize, "Pictures/Map/Marker");
+    Image* marker = kelo::Picture(std::string(kLocations[i].icon), stage, layout.locations[i].marker, kMarkerSize,
+                                  "Pictures/Map/Marker");
     marker->gameObject()->SetActive(false);
     map->locations[i].marker = marker->gameObject();
   }

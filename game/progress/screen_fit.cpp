@@ -181,8 +181,7 @@ void FadeScreenByFilled::OnDestroy() {
 
 bool FadeScreenByFilled::CanBeShowInter() const {
   Scenes current = SceneLoader::GetCurrentScene();
-  return std::find(notAllowedInterScenes.begin(), notAllowedInterScenes.end(), current) ==
-         notAllowedInterScenes.end();
+  return std::find(notAllowedInterScenes.begin(), notAllowedInterScenes.end(), current) == notAllowedInterScenes.end();
 }
 
 void FadeScreenByFilled::FadeAction(float aTarget, float aDuration) {

@@ -127,13 +127,12 @@ AndroidValue FakeAndroidBridge::GetStatic(const AndroidClass& cls, std::string_v
   return Respond("field", cls.name, field, {});
 }
 
-AndroidValue FakeAndroidBridge::Call(AndroidObject object, std::string_view method, std::span<const AndroidValue> args) {
+AndroidValue FakeAndroidBridge::Call(AndroidObject object, std::string_view method,
+                                     std::span<const AndroidValue> args) {
   if (object.handle == 0) throw AndroidError("call on no object: " + std::string(method));
   return Respond("call", ObjectName(object), method, args);
 }
 
-void FakeAndroidBridge::Release(AndroidObject object) {
-  calls_.push_back({"release", ObjectName(object), "", {}});
-}
+void FakeAndroidBridge::Release(AndroidObject object) { calls_.push_back({"release", ObjectName(object), "", {}}); }
 
 }  // namespace lumo

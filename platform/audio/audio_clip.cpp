@@ -27,9 +27,7 @@ std::uint32_t U32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t U16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // Reads a RIFF/WAVE file: integer PCM of 8, 16, 24 or 32 bits and IEEE float of 32 or 64 bits, plain or
 // "extensible". Every length is checked against the bytes there are; a damaged file is an error text.
@@ -99,9 +97,10 @@ std::optional<Decoded> DecodeWav(std::span<const std::uint8_t> b, std::string& e
     } else if (bits == 16) {
       v = static_cast<float>(static_cast<std::int16_t>(U16(p))) / 32768.0f;
     } else if (bits == 24) {
-      const std::int32_t s = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
-                                                       (static_cast<std::uint32_t>(p[1]) << 16) |
-                                                       (static_cast<std::uint32_t>(p[2]) << 24)) >> 8;
+      const std::int32_t s =
+          static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
+                                    (static_cast<std::uint32_t>(p[2]) << 24)) >>
+          8;
       v = static_cast<float>(s) / 8388608.0f;
     } else {
       v = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(U32(p))) / 2147483648.0);
@@ -221,11 +220,12 @@ std::vector<float> Resample(const std::vector<float>& in, int channels, int rate
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<float> data, int channels)
-    : name_(std::move(name)), data_(std::move(data)), channels_(channels),
+    : name_(std::move(name)),
+      data_(std::move(data)),
+      channels_(channels),
       frames_(static_cast<std::int64_t>(data_.size()) / channels) {}
 
-ClipPtr AudioClip::FromSamples(const std::string& name, std::vector<float> interleaved, int channels,
-                               int frequency) {
+ClipPtr AudioClip::FromSamples(const std::string& name, std::vector<float> interleaved, int channels, int frequency) {
   if (channels < 1) throw std::invalid_argument("AudioClip::FromSamples: channels must be at least 1");
   if (frequency <= 0) throw std::invalid_argument("AudioClip::FromSamples: frequency must be positive");
   interleaved.resize(interleaved.size() / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels));

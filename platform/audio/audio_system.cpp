@@ -12,8 +12,8 @@
 
 #include "platform/app.h"
 #include "platform/audio.h"
-#include "platform/files.h"
 #include "platform/audio/mixer.h"
+#include "platform/files.h"
 
 namespace lumo {
 namespace {
@@ -411,7 +411,7 @@ AudioGroup AudioGroup::Named(const std::string& name) {
 
 std::string AudioGroup::Name() const {
   return Valid() && id_ <= static_cast<int>(S().groups.size()) ? S().groups[static_cast<std::size_t>(id_ - 1)].name
-                                                                : std::string();
+                                                               : std::string();
 }
 
 void AudioGroup::SetVolume(float volume) const {
@@ -426,7 +426,7 @@ void AudioGroup::SetVolume(float volume) const {
 
 float AudioGroup::Volume() const {
   return Valid() && id_ <= static_cast<int>(S().groups.size()) ? S().groups[static_cast<std::size_t>(id_ - 1)].volume
-                                                                : 1.0f;
+                                                               : 1.0f;
 }
 
 void AudioListener::SetVolume(float volume) {
@@ -463,7 +463,8 @@ bool AudioSource::Attach() {
   if (slot_ >= 0 && systemRun_ == s.run) return true;
   if (s.freeSlots.empty()) CollectRetired();
   if (s.freeSlots.empty()) {
-    if (!s.warnedFull) Log::Warning("Audio: all " + std::to_string(kMaxVoices) + " voices are in use; a source stays silent");
+    if (!s.warnedFull)
+      Log::Warning("Audio: all " + std::to_string(kMaxVoices) + " voices are in use; a source stays silent");
     s.warnedFull = true;
     slot_ = -1;
     return false;

@@ -177,8 +177,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
     v.cursor = 0.0;
     return;
   }
-  const float target = v.mute ? 0.0f
-                              : v.volume * groupVolume_[static_cast<std::size_t>(v.group)] * listenerVolume_;
+  const float target = v.mute ? 0.0f : v.volume * groupVolume_[static_cast<std::size_t>(v.group)] * listenerVolume_;
   float gain = v.gain;
   double cursor = v.cursor;
   for (int f = 0; f < frames; ++f) {
@@ -215,8 +214,7 @@ void Mixer::SkipVoice(Voice& v, int frames) {
     v.cursor = 0.0;
     return;
   }
-  const float target = v.mute ? 0.0f
-                              : v.volume * groupVolume_[static_cast<std::size_t>(v.group)] * listenerVolume_;
+  const float target = v.mute ? 0.0f : v.volume * groupVolume_[static_cast<std::size_t>(v.group)] * listenerVolume_;
   // The gain only shapes what is heard; it still follows its ramp so a fade reads the same.
   const float ramp = kRampStep * static_cast<float>(frames);
   v.gain = v.gain < target ? std::min(target, v.gain + ramp) : std::max(target, v.gain - ramp);

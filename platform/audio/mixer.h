@@ -80,8 +80,8 @@ enum class VoiceState : std::uint8_t { Stopped, Playing, Paused };
 struct Command {
   enum class Kind : std::uint8_t { SetVoice, ReleaseVoice, SetGroup, SetListener };
   Kind kind = Kind::SetVoice;
-  int slot = 0;             // voice slot, or group index for SetGroup
-  std::uint64_t seq = 0;    // rising number of the command
+  int slot = 0;           // voice slot, or group index for SetGroup
+  std::uint64_t seq = 0;  // rising number of the command
   const AudioClip* clip = nullptr;
   VoiceState state = VoiceState::Stopped;
   bool changeState = false;  // settings-only changes leave the mixer's state alone (it may have ended)
@@ -89,10 +89,10 @@ struct Command {
   bool loop = false;
   bool mute = false;
   bool ignorePause = false;
-  float volume = 1.0f;       // voice, group or listener volume
+  float volume = 1.0f;  // voice, group or listener volume
   float pitch = 1.0f;
   int group = 0;
-  bool paused = false;       // listener pause
+  bool paused = false;  // listener pause
   double cursor = 0.0;
 };
 

@@ -22,14 +22,14 @@ struct RoutineHandle::Record {
   std::shared_ptr<detail::Life> hostLife;
   std::vector<std::shared_ptr<Enumerator>> stack;
   Wait wait = Wait::None;
-  double until = 0;               // Seconds: scaled time; Realtime: real time
-  long long frame = 0;            // frame in which the wait began
-  long long fixedStep = 0;        // Fixed: fixed step count when the wait began
+  double until = 0;         // Seconds: scaled time; Realtime: real time
+  long long frame = 0;      // frame in which the wait began
+  long long fixedStep = 0;  // Fixed: fixed step count when the wait began
   std::shared_ptr<AsyncOperation> operation;
   std::shared_ptr<Record> other;  // Routine: the routine waited for
   std::vector<std::weak_ptr<Record>> waiters;
-  bool finished = false;          // ended, failed or stopped
-  bool stepping = false;          // a step of it is running
+  bool finished = false;  // ended, failed or stopped
+  bool stepping = false;  // a step of it is running
 };
 
 // Calls `f`, logging a failure as an exception entry with `context` (text, or a function making it, so the

@@ -2,8 +2,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <typeindex>
 #include <unordered_map>
 
@@ -182,7 +182,8 @@ void Transform::SetLocalPosition(Vector3 p) {
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
-  for (const Transform* t = this; t; t = t->parent_) p = t->localRotation_ * Vector3::Scale(t->localScale_, p) + t->localPosition();
+  for (const Transform* t = this; t; t = t->parent_)
+    p = t->localRotation_ * Vector3::Scale(t->localScale_, p) + t->localPosition();
   return p;
 }
 
@@ -288,7 +289,6 @@ Transform* Transform::FindDescendant(std::string_view name) const {
   }
   return nullptr;
 }
-
 
 int Transform::GetSiblingIndex() const {
   if (parent_) {

@@ -207,8 +207,7 @@ void Engine::Impl::FinishRoutine(const std::shared_ptr<Record>& r, bool resumeWa
   if (!resumeWaiters) return;  // a stopped routine's waiters go on at the next routine phase
   for (auto& w : waiters) {
     auto waiter = w.lock();
-    if (waiter && !waiter->finished && waiter->wait == Record::Wait::Routine && waiter->other == r)
-      StepRoutine(waiter);
+    if (waiter && !waiter->finished && waiter->wait == Record::Wait::Routine && waiter->other == r) StepRoutine(waiter);
   }
 }
 
@@ -226,23 +225,12 @@ void Engine::Impl::ResumeRoutines() {
     if (r.finished || r.stepping) continue;
     bool go = false;
     switch (r.wait) {
-      case Record::Wait::NextFrame:
-        go = frame > r.frame;
-        break;
-      case Record::Wait::Seconds:
-        go = frame > r.frame && time + kTimeEpsilon >= r.until;
-        break;
-      case Record::Wait::Realtime:
-        go = frame > r.frame && realtime + kTimeEpsilon >= r.until;
-        break;
-      case Record::Wait::Operation:
-        go = frame > r.frame && (!r.operation || r.operation->isDone());
-        break;
-      case Record::Wait::Routine:
-        go = !r.other || r.other->finished;
-        break;
-      default:
-        break;
+      case Record::Wait::NextFrame: go = frame > r.frame; break;
+      case Record::Wait::Seconds: go = frame > r.frame && time + kTimeEpsilon >= r.until; break;
+      case Record::Wait::Realtime: go = frame > r.frame && realtime + kTimeEpsilon >= r.until; break;
+      case Record::Wait::Operation: go = frame > r.frame && (!r.operation || r.operation->isDone()); break;
+      case Record::Wait::Routine: go = !r.other || r.other->finished; break;
+      default: break;
     }
     if (go) {
       std::shared_ptr<Record> keep = routines[i];
@@ -329,7 +317,13 @@ void Behaviour::Invoke(std::function<void()> fn, double delay) {
   if (!fn) throw std::invalid_argument("Invoke: the function is missing");
   Engine::Impl& e = Engine::Require().impl();
   if (!std::isfinite(delay) || delay < 0) delay = 0;
-  e.invokes.push_back({.host = this, .life = life_, .fn = std::move(fn), .due = e.time + delay, .rate = 0, .frame = e.frame, .cancelled = false});
+  e.invokes.push_back({.host = this,
+                       .life = life_,
+                       .fn = std::move(fn),
+                       .due = e.time + delay,
+                       .rate = 0,
+                       .frame = e.frame,
+                       .cancelled = false});
 }
 
 void Behaviour::InvokeRepeating(std::function<void()> fn, double delay, double rate) {
@@ -337,7 +331,13 @@ void Behaviour::InvokeRepeating(std::function<void()> fn, double delay, double r
   if (!(rate > 0) || !std::isfinite(rate)) throw std::invalid_argument("InvokeRepeating: the rate must be positive");
   Engine::Impl& e = Engine::Require().impl();
   if (!std::isfinite(delay) || delay < 0) delay = 0;
-  e.invokes.push_back({.host = this, .life = life_, .fn = std::move(fn), .due = e.time + delay, .rate = rate, .frame = e.frame, .cancelled = false});
+  e.invokes.push_back({.host = this,
+                       .life = life_,
+                       .fn = std::move(fn),
+                       .due = e.time + delay,
+                       .rate = rate,
+                       .frame = e.frame,
+                       .cancelled = false});
 }
 
 void Behaviour::CancelInvoke() {

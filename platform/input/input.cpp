@@ -11,16 +11,14 @@ namespace lumo {
 namespace {
 
 constexpr std::string_view kNames[] = {
-    "None",      "A",         "B",         "C",          "D",      "E",      "F",      "G",      "H",
-    "I",         "J",         "K",         "L",          "M",      "N",      "O",      "P",      "Q",
-    "R",         "S",         "T",         "U",          "V",      "W",      "X",      "Y",      "Z",
-    "Alpha0",    "Alpha1",    "Alpha2",    "Alpha3",     "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8",
-    "Alpha9",    "Space",     "Return",    "Escape",     "Backspace", "Tab", "UpArrow", "DownArrow",
-    "LeftArrow", "RightArrow", "F1",       "F2",         "F3",     "F4",     "F5",     "F6",     "F7",
-    "F8",        "F9",        "F10",       "F11",        "F12"};
+    "None",      "A",      "B",       "C",         "D",         "E",          "F",      "G",      "H",      "I",
+    "J",         "K",      "L",       "M",         "N",         "O",          "P",      "Q",      "R",      "S",
+    "T",         "U",      "V",       "W",         "X",         "Y",          "Z",      "Alpha0", "Alpha1", "Alpha2",
+    "Alpha3",    "Alpha4", "Alpha5",  "Alpha6",    "Alpha7",    "Alpha8",     "Alpha9", "Space",  "Return", "Escape",
+    "Backspace", "Tab",    "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "F1",     "F2",     "F3",     "F4",
+    "F5",        "F6",     "F7",      "F8",        "F9",        "F10",        "F11",    "F12"};
 constexpr std::size_t kKeyCount = std::size(kNames);
 static_assert(static_cast<std::size_t>(KeyCode::F12) + 1 == kKeyCount, "every key has a name");
-
 
 // Buttons live after the keys in one table of states, so keys and buttons share the frame logic.
 constexpr std::size_t kSlots = kKeyCount + kPointerButtons;
@@ -69,9 +67,10 @@ std::optional<KeyCode> KeyFromName(std::string_view name) {
     std::string_view name;
     KeyCode key;
   };
-  constexpr Alias kAliases[] = {{"Enter", KeyCode::Return}, {"Back", KeyCode::Escape}, {"Esc", KeyCode::Escape},
-                                {"Up", KeyCode::UpArrow},   {"Down", KeyCode::DownArrow},
-                                {"Left", KeyCode::LeftArrow}, {"Right", KeyCode::RightArrow}};
+  constexpr Alias kAliases[] = {{"Enter", KeyCode::Return},    {"Back", KeyCode::Escape},
+                                {"Esc", KeyCode::Escape},      {"Up", KeyCode::UpArrow},
+                                {"Down", KeyCode::DownArrow},  {"Left", KeyCode::LeftArrow},
+                                {"Right", KeyCode::RightArrow}};
   for (const auto& a : kAliases)
     if (EqualsIgnoreCase(a.name, name)) return a.key;
   for (std::size_t i = 1; i < kKeyCount; ++i)
@@ -155,7 +154,8 @@ void Input::BeginFrame() {
   s.down.fill(false);
   s.up.fill(false);
   // Touches that ended last frame leave; the others stand still until an event moves them.
-  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(s.touches,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (auto& t : s.touches) t.phase = TouchPhase::Stationary;
 
   std::vector<Event> later;

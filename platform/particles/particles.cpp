@@ -64,9 +64,7 @@ double ParticleSystem::Uniform() {
   return static_cast<double>(random_->Next() >> 11) * (1.0 / 9007199254740992.0);
 }
 
-float ParticleSystem::Pick(const FloatRange& r) {
-  return r.min + (r.max - r.min) * static_cast<float>(Uniform());
-}
+float ParticleSystem::Pick(const FloatRange& r) { return r.min + (r.max - r.min) * static_cast<float>(Uniform()); }
 
 void ParticleSystem::EmitOne() {
   Particle p;

@@ -35,8 +35,8 @@ struct Store {
   bool unreadable = false;
   bool write_fault = false;
   bool read_fault = false;
-  int lock_fd = -1;              // the held lock on the folder
-  std::string held_elsewhere;    // the folder another program holds: nothing is saved
+  int lock_fd = -1;            // the held lock on the folder
+  std::string held_elsewhere;  // the folder another program holds: nothing is saved
   bool held_elsewhere_logged = false;
 };
 
@@ -69,8 +69,7 @@ std::optional<Value> DecodeEntry(const Json& item, std::string& why) {
     std::optional<double> x;
     if (v.is_number()) x = v.get<double>();
     if (v.is_string()) x = ParseNumber(v.get<std::string>());  // "nan", "inf", "-inf"
-    if (x && std::isfinite(*x) && std::fabs(*x) > static_cast<double>(std::numeric_limits<float>::max()))
-      x.reset();
+    if (x && std::isfinite(*x) && std::fabs(*x) > static_cast<double>(std::numeric_limits<float>::max())) x.reset();
     if (x) return static_cast<float>(*x);
     why = "\"float\" is not a number of 32 bits";
     return std::nullopt;
@@ -214,8 +213,10 @@ void EnsureLoaded(Store& s) {
   std::optional<Json> doc;
   if (text) {
     auto parsed = ParseJson(*text);
-    if (parsed) doc = std::move(*parsed);
-    else why = parsed.error();
+    if (parsed)
+      doc = std::move(*parsed);
+    else
+      why = parsed.error();
   }
   std::optional<std::map<std::string, Value, std::less<>>> values;
   std::vector<std::string> dropped;

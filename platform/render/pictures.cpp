@@ -86,9 +86,7 @@ std::shared_ptr<Sprite> Pictures::Placeholder() {
   return s.placeholder;
 }
 
-bool Pictures::IsPlaceholder(const Sprite* sprite) {
-  return sprite != nullptr && sprite == store().placeholder.get();
-}
+bool Pictures::IsPlaceholder(const Sprite* sprite) { return sprite != nullptr && sprite == store().placeholder.get(); }
 
 void Pictures::SetResolver(Resolver resolver) {
   Store& s = store();

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <csetjmp>
 #include <stdexcept>
 
 #include "platform/app.h"
@@ -195,8 +195,8 @@ Renderer::Renderer(const RendererOptions& options) : options_(options) {
       throw std::runtime_error(std::string("Renderer: no video device: ") + SDL_GetError());
     }
     video_initialised_ = true;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options_.width, options_.height, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       const std::string why = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -420,7 +420,8 @@ void Renderer::DrawQuad(const Quad& quad) {
   const SDL_FRect dst{dest.x, dest.y, dest.width, dest.height};
   const SDL_FPoint centre{pivot.x * dest.width, pivot.y * dest.height};
   SDL_RendererFlip sdl_flip = SDL_FLIP_NONE;
-  if (flip & static_cast<int>(Flip::Horizontal)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_HORIZONTAL);
+  if (flip & static_cast<int>(Flip::Horizontal))
+    sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_HORIZONTAL);
   if (flip & static_cast<int>(Flip::Vertical)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_VERTICAL);
   if (options_.output == RenderOutput::Window) {
     const Sprite* s = quad.sprite ? quad.sprite : white_.get();
@@ -530,9 +531,7 @@ void Renderer::DrawFilled(const Quad& quad, const Fill& fill) {
       fan = {{0, v0}, {1, v0}, {1, v1}, {0, v1}};
       break;
     }
-    default:
-      fan = RadialFan(fill.method, fill.origin, amount, fill.clockwise);
-      break;
+    default: fan = RadialFan(fill.method, fill.origin, amount, fill.clockwise); break;
   }
 
   const SDL_Color c = ToSdl(quad.color);
@@ -629,8 +628,7 @@ Vector2 Renderer::MeasureText(std::string_view text, const TextStyle& style) {
   return size;
 }
 
-Renderer::TextLayout Renderer::DrawText(std::string_view text, const TextStyle& style, const Rect& box,
-                                        float alpha) {
+Renderer::TextLayout Renderer::DrawText(std::string_view text, const TextStyle& style, const Rect& box, float alpha) {
   FlushQuads();
   if (clip_empty_) return text_->Measure(text, style, box);
   return text_->Draw(text, style, box, alpha);

@@ -14,8 +14,8 @@ namespace lumo {
 
 namespace {
 
-constexpr std::size_t kCacheSoftLimit = 512;      // above this, runs unused for a while are dropped
-constexpr std::uint64_t kUnusedFrames = 120;      // "a while"
+constexpr std::size_t kCacheSoftLimit = 512;  // above this, runs unused for a while are dropped
+constexpr std::uint64_t kUnusedFrames = 120;  // "a while"
 constexpr int kMaxFontSize = 512;
 
 int Index(Renderer::FontWeight weight) { return weight == Renderer::FontWeight::Bold ? 1 : 0; }
@@ -47,8 +47,8 @@ std::vector<Run> ParseRuns(std::string_view text, const Renderer::TextStyle& sty
   std::string current;
   auto flush = [&] {
     if (current.empty()) return;
-    runs.push_back(Run{current, bold_depth > 0 ? Renderer::FontWeight::Bold : Renderer::FontWeight::Regular,
-                       colours.back()});
+    runs.push_back(
+        Run{current, bold_depth > 0 ? Renderer::FontWeight::Bold : Renderer::FontWeight::Regular, colours.back()});
     current.clear();
   };
   const bool rich = style.rich_text == Renderer::RichText::On;
@@ -278,9 +278,7 @@ TextEngine::Laid TextEngine::Layout(std::string_view text, const Renderer::TextS
   if (!style.best_fit) return LayoutAt(text, style, style.font_size, max_width);
   int lo = std::max(1, std::min(style.best_fit_min, style.best_fit_max));
   int hi = std::max(lo, style.best_fit_max);
-  auto fits = [&](const Laid& laid) {
-    return laid.height <= box.height + 0.5f && laid.width <= box.width + 0.5f;
-  };
+  auto fits = [&](const Laid& laid) { return laid.height <= box.height + 0.5f && laid.width <= box.width + 0.5f; };
   Laid best = LayoutAt(text, style, lo, max_width);
   if (!fits(best)) return best;
   // Fitting grows monotonically smaller with the size (near enough), so halve the range.

@@ -22,8 +22,7 @@ class TextEngine {
   ~TextEngine();
 
   Renderer::TextLayout Measure(std::string_view text, const Renderer::TextStyle& style, const Rect& box);
-  Renderer::TextLayout Draw(std::string_view text, const Renderer::TextStyle& style, const Rect& box,
-                            float alpha);
+  Renderer::TextLayout Draw(std::string_view text, const Renderer::TextStyle& style, const Rect& box, float alpha);
   // Drops rendered runs unused for a while; called once per presented frame.
   void EndFrame();
   // Drops every rendered run (the SDL renderer is being replaced).
@@ -71,7 +70,7 @@ class TextEngine {
   std::string paths_[2];
   bool ttf_ready_ = false;
   bool font_error_logged_[2] = {false, false};
-  std::map<std::pair<int, int>, TTF_Font*> fonts_;  // (weight, size)
+  std::map<std::pair<int, int>, TTF_Font*> fonts_;   // (weight, size)
   std::unordered_map<std::string, Rendered> cache_;  // key: weight, size and text
   std::uint64_t frame_ = 1;
 };

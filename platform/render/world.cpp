@@ -209,7 +209,8 @@ std::vector<Camera*> Camera::allCameras() {
   for (Camera* camera : engine->FindObjectsByType<Camera>(Inactive::Exclude)) {
     if (camera->enabled()) cameras.push_back(camera);
   }
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   return cameras;
 }
 
@@ -360,9 +361,12 @@ RenderSystem::~RenderSystem() {
 
 // A window resize changes the output between frames; the screen's listeners hear of it before Update.
 void RenderSystem::PollScreenEachFrame() {
-  poll_hook_ = engine_.AddHook(FramePhase::Input, [alive = alive_] {
-    if (*alive) Screen::Poll();
-  }, -2000);
+  poll_hook_ = engine_.AddHook(
+      FramePhase::Input,
+      [alive = alive_] {
+        if (*alive) Screen::Poll();
+      },
+      -2000);
 }
 
 RenderSystem* RenderSystem::Current() {
@@ -487,7 +491,8 @@ void RenderSystem::DrawOverlays(bool behind) {
   const std::vector<Overlay> overlays = overlays_;
   for (const Overlay& overlay : overlays) {
     if (overlay.behind != behind) continue;
-    const bool still = std::any_of(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.id == overlay.id; });
+    const bool still =
+        std::any_of(overlays_.begin(), overlays_.end(), [&](const Overlay& o) { return o.id == overlay.id; });
     if (!still) continue;
     try {
       overlay.draw(*renderer_);

@@ -54,7 +54,8 @@ void Configure(State& s) {
   if (s.configured) return;
   s.configured = true;
   s.roots.clear();
-  for (fs::path root : {EnvOr("LUMO_ASSETS", LUMO_ASSETS_DIR), EnvOr("LUMO_GENERATED_ASSETS", LUMO_GENERATED_ASSETS_DIR)})
+  for (fs::path root :
+       {EnvOr("LUMO_ASSETS", LUMO_ASSETS_DIR), EnvOr("LUMO_GENERATED_ASSETS", LUMO_GENERATED_ASSETS_DIR)})
     s.roots.emplace_back(root);
 }
 

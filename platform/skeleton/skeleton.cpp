@@ -44,8 +44,8 @@ template <class V>
 V Sample(const std::vector<SkeletonKey<V>>& keys, float time) {
   if (time <= keys.front().time) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
-  auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](float t, const SkeletonKey<V>& k) { return t < k.time; });
+  auto next =
+      std::upper_bound(keys.begin(), keys.end(), time, [](float t, const SkeletonKey<V>& k) { return t < k.time; });
   const SkeletonKey<V>& k1 = *next;
   const SkeletonKey<V>& k0 = *(next - 1);
   const float span = k1.time - k0.time;
@@ -85,7 +85,10 @@ void SkeletonCurve::Prepare() {
     float lo = 0, hi = 1;
     for (int i = 0; i < 30; ++i) {
       const float u = (lo + hi) * 0.5f;
-      if (CubicAt(bezier[0], bezier[2], u) < t) lo = u; else hi = u;
+      if (CubicAt(bezier[0], bezier[2], u) < t)
+        lo = u;
+      else
+        hi = u;
     }
     table[k] = CubicAt(bezier[1], bezier[3], (lo + hi) * 0.5f);
   }
@@ -247,8 +250,10 @@ std::shared_ptr<const TrackEntry> Skeleton::QueueAnimation(int track, std::strin
   t.queue.push_back(entry);
   if (t.queue.size() == 1) {
     // Nothing playing, or a one-shot already at its end: the wait starts now.
-    if (!t.current || (t.current->IsComplete() && !t.fresh)) t.queue_start = t.clock + delay;
-    else t.queue_start = -1;
+    if (!t.current || (t.current->IsComplete() && !t.fresh))
+      t.queue_start = t.clock + delay;
+    else
+      t.queue_start = -1;
   }
   // An empty track with no wait starts at once.
   if (t.queue.size() == 1 && !t.current && delay == 0) {
@@ -360,9 +365,8 @@ void Skeleton::AdvanceTrack(int track, double dt) {
     }
   }
   // Queued entries whose moment has come.
-  for (int starts = 0; starts < kMaxStartsPerAdvance && !t.queue.empty() && t.queue_start >= 0 &&
-                       t.clock >= t.queue_start;
-       ++starts) {
+  for (int starts = 0;
+       starts < kMaxStartsPerAdvance && !t.queue.empty() && t.queue_start >= 0 && t.clock >= t.queue_start; ++starts) {
     std::shared_ptr<TrackEntry> next = t.queue.front();
     t.queue.erase(t.queue.begin());
     const double carried = t.clock - t.queue_start;
@@ -550,9 +554,9 @@ void Skeleton::ApplyAnimation(const AnimationData& animation, double time, std::
       l.scaleY = setup.scaleY * v.y;
     }
     if (keyed) {
-      (*keyed)[tl.bone] |= static_cast<std::uint8_t>((tl.rotate.empty() ? 0 : kRotate) |
-                                                     (tl.translate.empty() ? 0 : kTranslate) |
-                                                     (tl.scale.empty() ? 0 : kScale));
+      (*keyed)[tl.bone] |=
+          static_cast<std::uint8_t>((tl.rotate.empty() ? 0 : kRotate) | (tl.translate.empty() ? 0 : kTranslate) |
+                                    (tl.scale.empty() ? 0 : kScale));
     }
   }
   for (const SlotTimeline& tl : animation.slots) {
@@ -644,7 +648,7 @@ void Skeleton::ObjectAxes(float& a, float& b, float& c, float& d, float& x, floa
 namespace {
 // A bone's pose in the world: object * bone.
 Skeleton::BonePose Combine(float oa, float ob, float oc, float od, float ox, float oy, const Skeleton::BonePose& w) {
-  return Skeleton::BonePose{oa * w.a + ob * w.c, oa * w.b + ob * w.d, oc * w.a + od * w.c,
+  return Skeleton::BonePose{oa * w.a + ob * w.c, oa * w.b + ob * w.d,      oc * w.a + od * w.c,
                             oc * w.b + od * w.d, oa * w.x + ob * w.y + ox, oc * w.x + od * w.y + oy};
 }
 
@@ -653,8 +657,11 @@ Skeleton::BonePose AttachmentPose(const Skeleton::BonePose& bone, const Attachme
   const float r = att.rotation * kDegrees;
   const float cs = std::cos(r), sn = std::sin(r);
   const float la = cs * att.scaleX, lb = -sn * att.scaleY, lc = sn * att.scaleX, ld = cs * att.scaleY;
-  return Skeleton::BonePose{bone.a * la + bone.b * lc, bone.a * lb + bone.b * ld, bone.c * la + bone.d * lc,
-                            bone.c * lb + bone.d * ld, bone.a * att.x + bone.b * att.y + bone.x,
+  return Skeleton::BonePose{bone.a * la + bone.b * lc,
+                            bone.a * lb + bone.b * ld,
+                            bone.c * la + bone.d * lc,
+                            bone.c * lb + bone.d * ld,
+                            bone.a * att.x + bone.b * att.y + bone.x,
                             bone.c * att.x + bone.d * att.y + bone.y};
 }
 }  // namespace

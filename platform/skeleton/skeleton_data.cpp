@@ -39,7 +39,8 @@ class Reader {
     const Json& v = o_.at(key);
     if (!v.is_number()) throw Fault(where_ + ": " + Quoted(key) + " must be a number");
     const double d = v.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > 1e9) throw Fault(where_ + ": " + Quoted(key) + " is not finite or beyond 1e9");
+    if (!std::isfinite(d) || std::abs(d) > 1e9)
+      throw Fault(where_ + ": " + Quoted(key) + " is not finite or beyond 1e9");
     return static_cast<float>(d);
   }
   std::string String(const char* key, std::string fallback) const {
@@ -295,8 +296,8 @@ std::shared_ptr<SkeletonData> ParseOrThrow(const Json& root, std::string_view pa
       if (timeline.bone < 0) throw Fault(where + ": unknown bone " + Quoted(bone_name));
       Reader kr(keys, where + " bone " + Quoted(bone_name));
       if (kr.Has("rotate"))
-        timeline.rotate = ReadKeys<float>(kr.At("rotate"), kr.where() + " rotate",
-                                          [](const Reader& k) { return k.Number("value", 0); }, last);
+        timeline.rotate = ReadKeys<float>(
+            kr.At("rotate"), kr.where() + " rotate", [](const Reader& k) { return k.Number("value", 0); }, last);
       if (kr.Has("translate"))
         timeline.translate = ReadKeys<Vector2>(
             kr.At("translate"), kr.where() + " translate",
@@ -327,8 +328,8 @@ std::shared_ptr<SkeletonData> ParseOrThrow(const Json& root, std::string_view pa
       for (auto& key : timeline.attachment) key.curve.kind = SkeletonCurve::Kind::Stepped;
       if (kr.Has("color"))
         timeline.color = ReadKeys<Color>(
-            kr.At("color"), kr.where() + " color",
-            [](const Reader& k) { return k.Colour("color", Color(1, 1, 1, 1)); }, last);
+            kr.At("color"), kr.where() + " color", [](const Reader& k) { return k.Colour("color", Color(1, 1, 1, 1)); },
+            last);
       anim.slots.push_back(std::move(timeline));
     }
     const Json& events = ar.Array("events");
@@ -338,7 +339,8 @@ std::shared_ptr<SkeletonData> ParseOrThrow(const Json& root, std::string_view pa
       SkeletonEventKey e{er.Number("time", 0), er.RequiredString("name")};
       if (e.time < 0) throw Fault(er.where() + ": negative time");
       if (e.time < previous)
-        throw Fault(where + ": event times out of order (" + FormatFloat(e.time) + " after " + FormatFloat(previous) + ")");
+        throw Fault(where + ": event times out of order (" + FormatFloat(e.time) + " after " + FormatFloat(previous) +
+                    ")");
       previous = e.time;
       last = std::max(last, e.time);
       anim.events.push_back(std::move(e));

@@ -139,7 +139,7 @@ struct State {
   std::optional<Tracked> mouse;
   bool mouseHeldByUi = false;  // the current mouse press belongs to the UI
   std::vector<Tracked> fingers;
-  std::vector<int> mirrored;  // fingers that are the mouse gesture
+  std::vector<int> mirrored;   // fingers that are the mouse gesture
   std::vector<int> uiFingers;  // fingers whose press the UI owns
   Ref<GameObject> pressed;     // the object taking OnMouse messages
 };
@@ -202,7 +202,8 @@ void SendMessage(State& s, Message message, const char* name) {
     Behaviour* b = alive.get();
     if (!b || !b->isActiveAndEnabled()) continue;
     // Named before the call: the message may destroy its own object.
-    const std::string where = std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" + object->name() + "'";
+    const std::string where =
+        std::string("in ") + std::string(b->TypeName()) + "." + name + " of '" + object->name() + "'";
     try {
       (b->*message)();
     } catch (const std::exception& e) {
@@ -525,9 +526,12 @@ void TouchGestures::Install(Engine& engine) {
   g_state = state;
   g_warned_camera = nullptr;
   // The hook owns the state; it goes with the engine. After the UI's pointer routing (order -100).
-  state->hook = engine.AddHook(FramePhase::PreUpdate, [state] {
-    if (g_state.lock() == state) TouchGestures::Process();
-  }, -50);
+  state->hook = engine.AddHook(
+      FramePhase::PreUpdate,
+      [state] {
+        if (g_state.lock() == state) TouchGestures::Process();
+      },
+      -50);
 }
 
 void TouchGestures::Process() {

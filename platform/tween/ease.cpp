@@ -7,15 +7,21 @@ namespace lumo {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kBack = 1.70158;          // the classic back overshoot (about 10%)
+constexpr double kBack = 1.70158;  // the classic back overshoot (about 10%)
 constexpr double kBackInOut = kBack * 1.525;
 
 double OutBounce(double t) {
   constexpr double n = 7.5625;
   constexpr double d = 2.75;
   if (t < 1.0 / d) return n * t * t;
-  if (t < 2.0 / d) { t -= 1.5 / d; return n * t * t + 0.75; }
-  if (t < 2.5 / d) { t -= 2.25 / d; return n * t * t + 0.9375; }
+  if (t < 2.0 / d) {
+    t -= 1.5 / d;
+    return n * t * t + 0.75;
+  }
+  if (t < 2.5 / d) {
+    t -= 2.25 / d;
+    return n * t * t + 0.9375;
+  }
   t -= 2.625 / d;
   return n * t * t + 0.984375;
 }
@@ -27,8 +33,9 @@ double EaseValue(Ease ease, double t) {
   if (!(t > 0.0)) return 0.0;
   if (t >= 1.0) return 1.0;
   switch (ease) {
-    case Ease::Unset: return EaseValue(Tweens::Settings().default_ease == Ease::Unset
-                                           ? kDefaultEase : Tweens::Settings().default_ease, t);
+    case Ease::Unset:
+      return EaseValue(Tweens::Settings().default_ease == Ease::Unset ? kDefaultEase : Tweens::Settings().default_ease,
+                       t);
     case Ease::Linear: return t;
     case Ease::InSine: return 1.0 - std::cos(t * kPi / 2.0);
     case Ease::OutSine: return std::sin(t * kPi / 2.0);
@@ -54,10 +61,8 @@ double EaseValue(Ease ease, double t) {
     case Ease::OutBounce: return OutBounce(t);
     case Ease::InOutBounce:
       return t < 0.5 ? (1.0 - OutBounce(1.0 - 2.0 * t)) / 2.0 : (1.0 + OutBounce(2.0 * t - 1.0)) / 2.0;
-    case Ease::InElastic:
-      return -std::pow(2.0, 10.0 * t - 10.0) * std::sin((10.0 * t - 10.75) * (2.0 * kPi / 3.0));
-    case Ease::OutElastic:
-      return std::pow(2.0, -10.0 * t) * std::sin((10.0 * t - 0.75) * (2.0 * kPi / 3.0)) + 1.0;
+    case Ease::InElastic: return -std::pow(2.0, 10.0 * t - 10.0) * std::sin((10.0 * t - 10.75) * (2.0 * kPi / 3.0));
+    case Ease::OutElastic: return std::pow(2.0, -10.0 * t) * std::sin((10.0 * t - 0.75) * (2.0 * kPi / 3.0)) + 1.0;
     case Ease::InOutElastic: {
       double s = std::sin((20.0 * t - 11.125) * (2.0 * kPi / 4.5));
       return t < 0.5 ? -(std::pow(2.0, 20.0 * t - 10.0) * s) / 2.0 : std::pow(2.0, -20.0 * t + 10.0) * s / 2.0 + 1.0;

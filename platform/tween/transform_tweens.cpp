@@ -36,8 +36,10 @@ template <class T, class V, class Get, class Set>
 Tween Axis(const char* what, T* t, Get get, Set set, int axis, float goal, double duration) {
   Ref<T> ref = Require(t, what);
   auto component = [axis](V& v) -> float& {
-    if constexpr (std::is_same_v<V, Vector2>) return axis == 0 ? v.x : v.y;
-    else return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+    if constexpr (std::is_same_v<V, Vector2>)
+      return axis == 0 ? v.x : v.y;
+    else
+      return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
   };
   return Tween::To(
              AliveOf(ref),
@@ -111,11 +113,13 @@ Tween Rotation(const char* what, Transform* t, bool local, Vector3 euler, double
     return local ? ref.get()->localEulerAngles() : ref.get()->eulerAngles();
   };
   std::function<void(Vector3)> set = [ref, local](Vector3 e) {
-    if (local) ref.get()->SetLocalEulerAngles(e);
-    else ref.get()->SetEulerAngles(e);
+    if (local)
+      ref.get()->SetLocalEulerAngles(e);
+    else
+      ref.get()->SetEulerAngles(e);
   };
-  return Tween(tween_detail::CreateTweener(std::make_unique<EulerChannel>(get, set, euler, mode), duration,
-                                           AliveOf(ref)))
+  return Tween(
+             tween_detail::CreateTweener(std::make_unique<EulerChannel>(get, set, euler, mode), duration, AliveOf(ref)))
       .SetTarget(t);
 }
 
@@ -133,8 +137,7 @@ Tween Punch(const char* what, Transform* t, Vector3 (Transform::*get)() const, v
   return Tween::ToOffset<Vector3>(
              AliveOf(ref), [ref, get] { return (ref.get()->*get)(); },
              [ref, set](const Vector3& v) { (ref.get()->*set)(v); },
-             [punch, vibrato, elasticity](double p) { return PunchOffset(punch, vibrato, elasticity, p); },
-             duration)
+             [punch, vibrato, elasticity](double p) { return PunchOffset(punch, vibrato, elasticity, p); }, duration)
       .SetEase(Ease::Linear)
       .SetTarget(t);
 }
@@ -157,24 +160,22 @@ Tween DOLocalMove(Transform* t, Vector3 goal, double duration) {
   return Property("DOLocalMove", t, &Transform::localPosition, &Transform::SetLocalPosition, goal, duration);
 }
 Tween DOLocalMoveX(Transform* t, float goal, double duration) {
-  return Axis<Transform, Vector3>("DOLocalMoveX", t, &Transform::localPosition, &Transform::SetLocalPosition, 0,
-                                  goal, duration);
+  return Axis<Transform, Vector3>("DOLocalMoveX", t, &Transform::localPosition, &Transform::SetLocalPosition, 0, goal,
+                                  duration);
 }
 Tween DOLocalMoveY(Transform* t, float goal, double duration) {
-  return Axis<Transform, Vector3>("DOLocalMoveY", t, &Transform::localPosition, &Transform::SetLocalPosition, 1,
-                                  goal, duration);
+  return Axis<Transform, Vector3>("DOLocalMoveY", t, &Transform::localPosition, &Transform::SetLocalPosition, 1, goal,
+                                  duration);
 }
 Tween DOScale(Transform* t, float goal, double duration) { return DOScale(t, Vector3{goal, goal, goal}, duration); }
 Tween DOScale(Transform* t, Vector3 goal, double duration) {
   return Property("DOScale", t, &Transform::localScale, &Transform::SetLocalScale, goal, duration);
 }
 Tween DOScaleX(Transform* t, float goal, double duration) {
-  return Axis<Transform, Vector3>("DOScaleX", t, &Transform::localScale, &Transform::SetLocalScale, 0, goal,
-                                  duration);
+  return Axis<Transform, Vector3>("DOScaleX", t, &Transform::localScale, &Transform::SetLocalScale, 0, goal, duration);
 }
 Tween DOScaleY(Transform* t, float goal, double duration) {
-  return Axis<Transform, Vector3>("DOScaleY", t, &Transform::localScale, &Transform::SetLocalScale, 1, goal,
-                                  duration);
+  return Axis<Transform, Vector3>("DOScaleY", t, &Transform::localScale, &Transform::SetLocalScale, 1, goal, duration);
 }
 Tween DORotate(Transform* t, Vector3 euler, double duration, RotateMode mode) {
   return Rotation("DORotate", t, false, euler, duration, mode);
@@ -187,8 +188,8 @@ Tween DOPunchScale(Transform* t, Vector3 punch, double duration, int vibrato, fl
                elasticity);
 }
 Tween DOPunchPosition(Transform* t, Vector3 punch, double duration, int vibrato, float elasticity) {
-  return Punch("DOPunchPosition", t, &Transform::localPosition, &Transform::SetLocalPosition, punch, duration,
-               vibrato, elasticity);
+  return Punch("DOPunchPosition", t, &Transform::localPosition, &Transform::SetLocalPosition, punch, duration, vibrato,
+               elasticity);
 }
 
 Tween DOShakePosition(Transform* t, double duration, Vector3 strength, int vibrato, std::uint32_t seed) {

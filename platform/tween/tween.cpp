@@ -21,9 +21,9 @@ struct Node;
 
 // One entry of a sequence's timeline: a child tween or a callback at a time.
 struct Item {
-  double at = 0;                // seconds from the start of the timeline
-  Node* child = nullptr;        // a tween, or null for a callback
-  std::function<void()> call;   // the callback when child is null
+  double at = 0;               // seconds from the start of the timeline
+  Node* child = nullptr;       // a tween, or null for a callback
+  std::function<void()> call;  // the callback when child is null
 };
 
 struct Node {
@@ -51,25 +51,25 @@ struct Node {
 
   // A sequence's timeline.
   std::vector<Item> items;
-  double interval_end = 0;  // end of the timeline as stretched by intervals
-  double last_at = 0;       // where the last placed item went (for Join)
-  double cursor = 0;        // timeline time the children were last brought to
+  double interval_end = 0;    // end of the timeline as stretched by intervals
+  double last_at = 0;         // where the last placed item went (for Join)
+  double cursor = 0;          // timeline time the children were last brought to
   bool at_loop_start = true;  // items at the cursor fire on the next forward move
   bool sorted = true;
   double cached_length = -1;  // timeline length once started
 
   // State.
   bool playing = true;
-  bool captured = false;   // start values read (a sequence: timeline frozen)
-  bool started = false;    // OnStart called
+  bool captured = false;  // start values read (a sequence: timeline frozen)
+  bool started = false;   // OnStart called
   bool complete = false;
   bool killed = false;
-  bool target_gone = false;  // a child of a sequence whose target died: skipped from then on
-  bool fresh = true;       // not yet drawn in this loop of its parent
+  bool target_gone = false;   // a child of a sequence whose target died: skipped from then on
+  bool fresh = true;          // not yet drawn in this loop of its parent
   bool from_applied = false;  // From() was called
   double delay_elapsed = 0;
-  double position = 0;     // seconds played, loops included, delay excluded
-  int loop = 0;            // index of the current loop
+  double position = 0;  // seconds played, loops included, delay excluded
+  int loop = 0;         // index of the current loop
 };
 
 struct Slot {
@@ -83,9 +83,9 @@ struct Store {
   std::vector<std::uint32_t> free_slots;
   std::vector<Node*> active;  // top-level tweens in creation order (killed ones until the next collection)
   std::vector<std::unique_ptr<Node>> graveyard;  // killed nodes, freed when no operation runs
-  int busy = 0;                // operations in progress (callbacks can re-enter the library)
+  int busy = 0;                                  // operations in progress (callbacks can re-enter the library)
   bool updating = false;
-  bool sweep = false;          // a top-level tween was killed or placed in a sequence since the last collection
+  bool sweep = false;  // a top-level tween was killed or placed in a sequence since the last collection
 };
 
 Store& S() {
@@ -307,11 +307,8 @@ void Render(Node& n, int loop, double local, Events ev) {
     case Kind::Tweener:
       if (n.channel) n.channel->Apply(Eased(n, t), n.loop_type == LoopType::Incremental ? loop : 0);
       break;
-    case Kind::Sequence:
-      Scrub(n, std::clamp(Eased(n, t), 0.0, 1.0) * length, ev);
-      break;
-    case Kind::Timer:
-      break;
+    case Kind::Sequence: Scrub(n, std::clamp(Eased(n, t), 0.0, 1.0) * length, ev); break;
+    case Kind::Timer: break;
   }
   n.fresh = false;
 }
@@ -655,8 +652,10 @@ void Restart(Key k) {
     }
     if (n->captured) {
       n->complete = false;
-      if (n->kind == Kind::Sequence) Rewind(*n);
-      else JumpTo(*n, 0, Events::Silent);
+      if (n->kind == Kind::Sequence)
+        Rewind(*n);
+      else
+        JumpTo(*n, 0, Events::Silent);
     }
     n->loop = 0;
     n->position = 0;

@@ -221,8 +221,12 @@ void ToggleGroup::OnEnable() { EnsureValidState(); }
 // ---------------------------------------------------------------------------------------------------------
 
 namespace {
-bool Vertical(ScrollbarDirection d) { return d == ScrollbarDirection::BottomToTop || d == ScrollbarDirection::TopToBottom; }
-bool Reversed(ScrollbarDirection d) { return d == ScrollbarDirection::RightToLeft || d == ScrollbarDirection::TopToBottom; }
+bool Vertical(ScrollbarDirection d) {
+  return d == ScrollbarDirection::BottomToTop || d == ScrollbarDirection::TopToBottom;
+}
+bool Reversed(ScrollbarDirection d) {
+  return d == ScrollbarDirection::RightToLeft || d == ScrollbarDirection::TopToBottom;
+}
 
 // The pointer in canvas units of the object's root canvas.
 std::optional<Vector2> CanvasPoint(const GameObject* go, Vector2 screen) {

@@ -73,20 +73,22 @@ Vector2 CurrentSize(const RectTransform* rt) {
 
 void HorizontalOrVerticalLayoutGroup::OnEnable() {
   ui_detail::State& s = ui_detail::Require();
-  std::erase_if(s.layoutGroups, [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
+  std::erase_if(s.layoutGroups,
+                [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
   s.layoutGroups.push_back(this);
 }
 
 void HorizontalOrVerticalLayoutGroup::OnDisable() {
   if (ui_detail::State* s = ui_detail::Current())
-    std::erase_if(s->layoutGroups, [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
+    std::erase_if(s->layoutGroups,
+                  [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
 }
 
 void HorizontalOrVerticalLayoutGroup::GetSizes(int axis, float& min, float& preferred, float& flexible) const {
   bool control = axis == 0 ? childControlWidth : childControlHeight;
   bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
-  float pad = axis == 0 ? static_cast<float>(padding.left + padding.right)
-                        : static_cast<float>(padding.top + padding.bottom);
+  float pad =
+      axis == 0 ? static_cast<float>(padding.left + padding.right) : static_cast<float>(padding.top + padding.bottom);
   auto children = Children(gameObject());
   min = preferred = flexible = 0;
   bool along = axis == main_axis_;
@@ -128,8 +130,8 @@ void HorizontalOrVerticalLayoutGroup::SetLayout() {
     bool control = axis == 0 ? childControlWidth : childControlHeight;
     bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     float padStart = axis == 0 ? static_cast<float>(padding.left) : static_cast<float>(padding.top);
-    float padSum = axis == 0 ? static_cast<float>(padding.left + padding.right)
-                             : static_cast<float>(padding.top + padding.bottom);
+    float padSum =
+        axis == 0 ? static_cast<float>(padding.left + padding.right) : static_cast<float>(padding.top + padding.bottom);
     float inner = Axis(groupSize, axis) - padSum;
     float align = AlignmentFraction(childAlignment, axis);
 

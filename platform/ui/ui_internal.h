@@ -25,13 +25,13 @@ struct Map {
 struct Node {
   GameObject* go = nullptr;
   Map map;
-  Rect local;                  // the element's rectangle in its local space
-  float alpha = 1.0f;          // product of the canvas groups
-  bool blocks = true;          // every group lets raycasts stop here
-  bool interactable = true;    // every group allows interaction
-  std::optional<Rect> clip;    // canvas units, from masks above (not the element's own mask)
+  Rect local;                // the element's rectangle in its local space
+  float alpha = 1.0f;        // product of the canvas groups
+  bool blocks = true;        // every group lets raycasts stop here
+  bool interactable = true;  // every group allows interaction
+  std::optional<Rect> clip;  // canvas units, from masks above (not the element's own mask)
   float scaleFactor = 1.0f;
-  float canvasHeight = 0.0f;   // canvas units, for the flip to screen pixels
+  float canvasHeight = 0.0f;  // canvas units, for the flip to screen pixels
 
   // Axis-aligned bounds of the rectangle in canvas units.
   Rect CanvasBounds() const;
@@ -60,7 +60,7 @@ std::optional<Rect> ChildClip(const Node& n);
 struct State {
   Engine* engine = nullptr;
   std::vector<Ref<Canvas>> canvases;
-  std::vector<Ref<EventSystem>> eventSystems;  // enabled ones, oldest first
+  std::vector<Ref<EventSystem>> eventSystems;                      // enabled ones, oldest first
   std::vector<Ref<HorizontalOrVerticalLayoutGroup>> layoutGroups;  // enabled ones on active objects
   struct Fallback {
     int id;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/input.h"
 #include "platform/ui/ui_internal.h"
@@ -244,7 +244,8 @@ void Fallback(State& s, PointerPhase phase) {
   // be gone.
   auto list = s.fallbacks;
   for (auto& f : list) {
-    bool still = std::any_of(s.fallbacks.begin(), s.fallbacks.end(), [&](const State::Fallback& o) { return o.id == f.id; });
+    bool still =
+        std::any_of(s.fallbacks.begin(), s.fallbacks.end(), [&](const State::Fallback& o) { return o.id == f.id; });
     if (!still) continue;
     try {
       f.fn(phase, s.data);
@@ -381,12 +382,16 @@ void UI::Install(Engine& engine) {
   state->engine = &engine;
   g_state = state;
   // The hooks own the state (see g_state).
-  state->hooks.push_back(engine.AddHook(FramePhase::PreUpdate, [state] {
-    EnsureOverlay(*state);
-    UI::UpdateLayout();
-    UI::ProcessPointer();
-  }, -100));
-  state->hooks.push_back(engine.AddHook(FramePhase::PostLateUpdate, [state] { UI::UpdateLayout(); }, 100));
+  state->hooks.push_back(engine.AddHook(
+      FramePhase::PreUpdate,
+      [state] {
+        EnsureOverlay(*state);
+        UI::UpdateLayout();
+        UI::ProcessPointer();
+      },
+      -100));
+  state->hooks.push_back(engine.AddHook(
+      FramePhase::PostLateUpdate, [state] { UI::UpdateLayout(); }, 100));
   EnsureOverlay(*state);
 }
 
@@ -624,9 +629,7 @@ float CanvasScaler::ComputeScaleFactor(int screenWidth, int screenHeight) const 
   float f = 1.0f;
   switch (uiScaleMode) {
     case ScaleMode::ConstantPixelSize:
-    case ScaleMode::ConstantPhysicalSize:
-      f = scaleFactor;
-      break;
+    case ScaleMode::ConstantPhysicalSize: f = scaleFactor; break;
     case ScaleMode::ScaleWithScreenSize: {
       if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
       float wr = static_cast<float>(screenWidth) / referenceResolution.x;

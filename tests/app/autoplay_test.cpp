@@ -21,9 +21,16 @@ class Autoplay : public lumo_test::FreshFolderTest {
 
   // A headless bot run on the data folder `name` under the test's folder, with its report and log there.
   RunResult Play(const std::string& name, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--headless", "--autoplay", "--seed", "1", "--data-dir", (dir_ / name).string(),
-                                     "--autoplay-report", (dir_ / (name + ".json")).string(),
-                                     "--log-file", (dir_ / (name + ".log")).string()};
+    std::vector<std::string> args = {"--headless",
+                                     "--autoplay",
+                                     "--seed",
+                                     "1",
+                                     "--data-dir",
+                                     (dir_ / name).string(),
+                                     "--autoplay-report",
+                                     (dir_ / (name + ".json")).string(),
+                                     "--log-file",
+                                     (dir_ / (name + ".log")).string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return lumo_test::RunLumo(args, "", dir_ / (name + ".stderr"));
   }
@@ -38,7 +45,8 @@ class Autoplay : public lumo_test::FreshFolderTest {
 };
 
 // The eight places in map order, after the introduction.
-const std::vector<std::string> kPlaces = {"KidRoom", "Kitchen", "WorkRoom", "ToolsHouse", "Garden", "Gorod", "Yard", "Mayak"};
+const std::vector<std::string> kPlaces = {"KidRoom", "Kitchen", "WorkRoom", "ToolsHouse",
+                                          "Garden",  "Gorod",   "Yard",     "Mayak"};
 
 TEST_F(Autoplay, AFreshFolderIsPlayedThroughInTapAndInDragMode) {
   for (const char* mode : {"tap", "drag"}) {
@@ -199,7 +207,8 @@ TEST(AutoplayRows, RubRowsCoverEveryLayerRow) {
     double area_y, area_h;
     int layer_h;
     double brush;
-  } cases[] = {{100, 600, 512, 40}, {0, 1080, 1024, 64}, {50, 200, 1000, 7}, {10, 300, 30, 100}, {0, 90, 90, 1}, {0, 90, 90, 0.3}};
+  } cases[] = {{100, 600, 512, 40}, {0, 1080, 1024, 64}, {50, 200, 1000, 7},
+               {10, 300, 30, 100},  {0, 90, 90, 1},      {0, 90, 90, 0.3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.layer_h) + " rows, brush " + std::to_string(c.brush));
     std::vector<double> rows = app::RubRows(c.area_y, c.area_h, c.layer_h, c.brush);
@@ -207,7 +216,8 @@ TEST(AutoplayRows, RubRowsCoverEveryLayerRow) {
     const double radius = std::max(c.brush, 1.0) / 2;
     for (int row = 0; row < c.layer_h; ++row) {
       bool covered = false;
-      for (double y : rows) covered = covered || std::abs(app::LayerRowOf(y, c.area_y, c.area_h, c.layer_h) - row) <= radius;
+      for (double y : rows)
+        covered = covered || std::abs(app::LayerRowOf(y, c.area_y, c.area_h, c.layer_h) - row) <= radius;
       EXPECT_TRUE(covered) << "layer row " << row;
     }
     for (double y : rows) {

@@ -53,32 +53,32 @@ TEST_F(LumoProgram, StateStepQuitAnswerThreeLines) {
 
 TEST_F(LumoProgram, DriverCommandsEndToEnd) {
   const std::string session =
-      "{\"cmd\":\"find\",\"path\":\"Boot\"}\n"                          // 0
-      "{\"cmd\":\"find\",\"path\":\"Nobody/Here\"}\n"                   // 1
-      "{\"cmd\":\"tree\"}\n"                                            // 2
-      "{\"cmd\":\"key\",\"key\":\"Escape\"}\n"                          // 3
-      "{\"cmd\":\"key\",\"key\":\"Hyper\"}\n"                           // 4
-      "{\"cmd\":\"set_pref\",\"key\":\"LEVEL\",\"int\":3}\n"            // 5
-      "{\"cmd\":\"set_pref\",\"key\":\"KeloMainVolume\",\"float\":0.5}\n"  // 6
-      "{\"cmd\":\"set_pref\",\"key\":\"Name\",\"string\":\"Lumo\"}\n"   // 7
-      "{\"cmd\":\"set_pref\",\"key\":\"Bad\",\"int\":1.5}\n"            // 8
-      "{\"cmd\":\"prefs\"}\n"                                           // 9
-      "this is not json\n"                                              // 10
-      "\n"                                                              // (blank: skipped)
-      "{\"cmd\":\"fly\",\"id\":7}\n"                                    // 11
-      "[1,2]\n"                                                         // 12
-      "{\"cmd\":\"log\",\"since\":0}\n"                                 // 13
-      "{\"cmd\":\"wait_until\",\"log\":\"Boot: InitScene\"}\n"          // 14
+      "{\"cmd\":\"find\",\"path\":\"Boot\"}\n"                                           // 0
+      "{\"cmd\":\"find\",\"path\":\"Nobody/Here\"}\n"                                    // 1
+      "{\"cmd\":\"tree\"}\n"                                                             // 2
+      "{\"cmd\":\"key\",\"key\":\"Escape\"}\n"                                           // 3
+      "{\"cmd\":\"key\",\"key\":\"Hyper\"}\n"                                            // 4
+      "{\"cmd\":\"set_pref\",\"key\":\"LEVEL\",\"int\":3}\n"                             // 5
+      "{\"cmd\":\"set_pref\",\"key\":\"KeloMainVolume\",\"float\":0.5}\n"                // 6
+      "{\"cmd\":\"set_pref\",\"key\":\"Name\",\"string\":\"Lumo\"}\n"                    // 7
+      "{\"cmd\":\"set_pref\",\"key\":\"Bad\",\"int\":1.5}\n"                             // 8
+      "{\"cmd\":\"prefs\"}\n"                                                            // 9
+      "this is not json\n"                                                               // 10
+      "\n"                                                                               // (blank: skipped)
+      "{\"cmd\":\"fly\",\"id\":7}\n"                                                     // 11
+      "[1,2]\n"                                                                          // 12
+      "{\"cmd\":\"log\",\"since\":0}\n"                                                  // 13
+      "{\"cmd\":\"wait_until\",\"log\":\"Boot: InitScene\"}\n"                           // 14
       "{\"cmd\":\"wait_until\",\"object\":\"Boot\",\"active\":false,\"timeout\":0.1}\n"  // 15
-      "{\"cmd\":\"sounds\"}\n"                                          // 16
-      "{\"cmd\":\"screenshot\"}\n"                                      // 17: no file
-      "{\"cmd\":\"app\",\"pause\":true}\n"                              // 18
-      "{\"cmd\":\"wait\",\"seconds\":0.5}\n"                            // 19
-      "{\"cmd\":\"tap\",\"at\":[10,20]}\n"                              // 20
-      "{\"cmd\":\"delete_prefs\"}\n"                                    // 21
-      "{\"cmd\":\"set_pref\",\"key\":\"LEVEL\",\"int\":4}\n"            // 22
-      "{\"cmd\":\"quit\"}\n"                                            // 23
-      "{\"cmd\":\"state\"}\n";                                          // after quit: not read
+      "{\"cmd\":\"sounds\"}\n"                                                           // 16
+      "{\"cmd\":\"screenshot\"}\n"                                                       // 17: no file
+      "{\"cmd\":\"app\",\"pause\":true}\n"                                               // 18
+      "{\"cmd\":\"wait\",\"seconds\":0.5}\n"                                             // 19
+      "{\"cmd\":\"tap\",\"at\":[10,20]}\n"                                               // 20
+      "{\"cmd\":\"delete_prefs\"}\n"                                                     // 21
+      "{\"cmd\":\"set_pref\",\"key\":\"LEVEL\",\"int\":4}\n"                             // 22
+      "{\"cmd\":\"quit\"}\n"                                                             // 23
+      "{\"cmd\":\"state\"}\n";                                                           // after quit: not read
   RunResult r = Run(Drive(), session);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.only_json);
@@ -217,14 +217,18 @@ TEST_F(LumoProgram, TimedRunsExitCleanlyAndBadFlagsFail) {
 TEST_F(LumoProgram, TestCardScreenshotShowsItsPartsWhereTheDriverSaysTheyAre) {
   const fs::path shot = dir_ / "shots" / "card.png";
   const std::string session =
-      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                          // 0
-      "{\"cmd\":\"find\",\"path\":\"TestCard/Button\"}\n"                               // 1
-      "{\"cmd\":\"find\",\"path\":\"TestCard/Title\"}\n"                                // 2
-      "{\"cmd\":\"screenshot\",\"file\":\"" + shot.string() + "\"}\n"                     // 3
-      "{\"cmd\":\"screenshot\",\"file\":\"" + (shot / "x.png").string() + "\"}\n"  // 4
-      "{\"cmd\":\"tap\",\"path\":\"TestCard/Button\"}\n"                                // 5
+      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"             // 0
+      "{\"cmd\":\"find\",\"path\":\"TestCard/Button\"}\n"  // 1
+      "{\"cmd\":\"find\",\"path\":\"TestCard/Title\"}\n"   // 2
+      "{\"cmd\":\"screenshot\",\"file\":\"" +
+      shot.string() +
+      "\"}\n"  // 3
+      "{\"cmd\":\"screenshot\",\"file\":\"" +
+      (shot / "x.png").string() +
+      "\"}\n"                                                                          // 4
+      "{\"cmd\":\"tap\",\"path\":\"TestCard/Button\"}\n"                               // 5
       "{\"cmd\":\"wait_until\",\"log\":\"TestCard: button pressed\",\"timeout\":0}\n"  // 6
-      "{\"cmd\":\"quit\"}\n";                                                               // 7
+      "{\"cmd\":\"quit\"}\n";                                                          // 7
   auto args = Drive();
   args.insert(args.end(), {"--scene", "TestCard", "--size", "960x540"});
   RunResult r = Run(args, session);
@@ -246,7 +250,9 @@ TEST_F(LumoProgram, TestCardScreenshotShowsItsPartsWhereTheDriverSaysTheyAre) {
   auto pixel = [&](double x, double y) {
     return frame->GetPixel32(static_cast<int>(x), frame->height() - 1 - static_cast<int>(y));
   };
-  auto centre = [](const Json& answer) { return std::pair(answer["screen"][0].get<double>(), answer["screen"][1].get<double>()); };
+  auto centre = [](const Json& answer) {
+    return std::pair(answer["screen"][0].get<double>(), answer["screen"][1].get<double>());
+  };
 
   const lumo::Color32 sky = pixel(4, 535);  // a corner: only the camera's background
   EXPECT_NEAR(sky.r, 140, 2);
@@ -277,18 +283,18 @@ TEST_F(LumoProgram, TestCardScreenshotShowsItsPartsWhereTheDriverSaysTheyAre) {
 
 TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
   const std::string session =
-      "{\"cmd\":\"step\",\"frames\":2}\n"                                                     // 0
-      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                                // 1
-      "{\"cmd\":\"world\"}\n"                                                                 // 2
-      "{\"cmd\":\"particles\"}\n"                                                             // 3
-      "{\"cmd\":\"tap\",\"path\":\"Lumo\"}\n"                                                 // 4
-      "{\"cmd\":\"particles\"}\n"                                                             // 5
-      "{\"cmd\":\"world\"}\n"                                                                 // 6
-      "{\"cmd\":\"drag\",\"from\":\"Lumo\",\"to\":[1500,300],\"seconds\":0.5}\n"             // 7
-      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                                // 8
-      "{\"cmd\":\"wait_until\",\"log\":\"TestCard: Lumo dropped at\",\"timeout\":0}\n"       // 9
-      "{\"cmd\":\"find\",\"path\":\"Sparkles\"}\n"                                            // 10
-      "{\"cmd\":\"find\",\"path\":\"TestCard/Star\"}\n"                                       // 11
+      "{\"cmd\":\"step\",\"frames\":2}\n"                                               // 0
+      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                          // 1
+      "{\"cmd\":\"world\"}\n"                                                           // 2
+      "{\"cmd\":\"particles\"}\n"                                                       // 3
+      "{\"cmd\":\"tap\",\"path\":\"Lumo\"}\n"                                           // 4
+      "{\"cmd\":\"particles\"}\n"                                                       // 5
+      "{\"cmd\":\"world\"}\n"                                                           // 6
+      "{\"cmd\":\"drag\",\"from\":\"Lumo\",\"to\":[1500,300],\"seconds\":0.5}\n"        // 7
+      "{\"cmd\":\"find\",\"path\":\"Lumo\"}\n"                                          // 8
+      "{\"cmd\":\"wait_until\",\"log\":\"TestCard: Lumo dropped at\",\"timeout\":0}\n"  // 9
+      "{\"cmd\":\"find\",\"path\":\"Sparkles\"}\n"                                      // 10
+      "{\"cmd\":\"find\",\"path\":\"TestCard/Star\"}\n"                                 // 11
       "{\"cmd\":\"quit\"}\n";
   auto args = Drive();
   args.insert(args.end(), {"--scene", "TestCard"});
@@ -339,26 +345,27 @@ TEST_F(LumoProgram, TestCardWorldIsTouchedDraggedAndListedThroughTheDriver) {
 // Readiness and what the screen shows: a scene is active before its cover lifts, "interactive" waits for
 // that; a tap answers what it landed on; relative paths; buttons answer enabled and interactable; texts.
 TEST_F(LumoProgram, ReadinessTapHitsControlsAndTexts) {
-  std::vector<Json> a = lumo_test::DriveSession(dir_, {
-      {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 2}},                    // 0
-      {{"cmd", "wait_until"}, {"scene", "MainMenu"}},                         // 1
-      {{"cmd", "state"}},                                                     // 2: still covered
-      {{"cmd", "wait_until"}, {"interactive", true}},                         // 3
-      {{"cmd", "find"}, {"path", "Stage/PlayButton"}},                        // 4: relative
-      {{"cmd", "find"}, {"path", "Stage/Nothing"}},                           // 5
-      {{"cmd", "tap"}, {"at", {3, 3}}},                                       // 6: nothing takes it
-      {{"cmd", "tap"}, {"path", "PlayButton"}},                               // 7
-      {{"cmd", "wait_until"}, {"scene", "GameMenu"}},                         // 8
-      {{"cmd", "wait_until"}, {"interactive", true}},                         // 9
-      {{"cmd", "find"}, {"path", "house2Image"}},                             // 10: the next location, open
-      {{"cmd", "find"}, {"path", "house5Image"}},                             // 11: no such icon
-      {{"cmd", "find"}, {"path", "sad1Image"}},                               // 12: not open yet
-      {{"cmd", "tap"}, {"path", "house1Image"}},                              // 13
-      {{"cmd", "wait_until"}, {"scene", "Sample"}},                           // 14
-      {{"cmd", "wait_until"}, {"interactive", true}},                         // 15
-      {{"cmd", "texts"}},                                                     // 16
-      {{"cmd", "tree"}},                                                      // 17
-  });
+  std::vector<Json> a =
+      lumo_test::DriveSession(dir_, {
+                                        {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 2}},  // 0
+                                        {{"cmd", "wait_until"}, {"scene", "MainMenu"}},       // 1
+                                        {{"cmd", "state"}},                                   // 2: still covered
+                                        {{"cmd", "wait_until"}, {"interactive", true}},       // 3
+                                        {{"cmd", "find"}, {"path", "Stage/PlayButton"}},      // 4: relative
+                                        {{"cmd", "find"}, {"path", "Stage/Nothing"}},         // 5
+                                        {{"cmd", "tap"}, {"at", {3, 3}}},                     // 6: nothing takes it
+                                        {{"cmd", "tap"}, {"path", "PlayButton"}},             // 7
+                                        {{"cmd", "wait_until"}, {"scene", "GameMenu"}},       // 8
+                                        {{"cmd", "wait_until"}, {"interactive", true}},       // 9
+                                        {{"cmd", "find"}, {"path", "house2Image"}},      // 10: the next location, open
+                                        {{"cmd", "find"}, {"path", "house5Image"}},      // 11: no such icon
+                                        {{"cmd", "find"}, {"path", "sad1Image"}},        // 12: not open yet
+                                        {{"cmd", "tap"}, {"path", "house1Image"}},       // 13
+                                        {{"cmd", "wait_until"}, {"scene", "Sample"}},    // 14
+                                        {{"cmd", "wait_until"}, {"interactive", true}},  // 15
+                                        {{"cmd", "texts"}},                              // 16
+                                        {{"cmd", "tree"}},                               // 17
+                                    });
   EXPECT_EQ(a[2]["scene"], "MainMenu");
   EXPECT_EQ(a[2]["interactive"], false) << a[2];
   EXPECT_EQ(a[3]["ok"], true);
@@ -381,11 +388,13 @@ TEST_F(LumoProgram, ReadinessTapHitsControlsAndTexts) {
   EXPECT_NE(lumo::DumpJson(a[17]).find("\"interactable\":true"), std::string::npos);
 
   // The test card names itself in a text: path, rectangle and words.
-  RunResult card = lumo_test::RunLumo([&] {
-    auto args = lumo_test::DriveArgs(dir_ / "card");
-    args.insert(args.end(), {"--scene", "TestCard"});
-    return args;
-  }(), lumo_test::DriverInput({{{"cmd", "step"}, {"frames", 3}}, {{"cmd", "texts"}}}), dir_ / "card.txt");
+  RunResult card = lumo_test::RunLumo(
+      [&] {
+        auto args = lumo_test::DriveArgs(dir_ / "card");
+        args.insert(args.end(), {"--scene", "TestCard"});
+        return args;
+      }(),
+      lumo_test::DriverInput({{{"cmd", "step"}, {"frames", 3}}, {{"cmd", "texts"}}}), dir_ / "card.txt");
   ASSERT_GE(card.answers.size(), 2u) << card.out;
   bool named = false;
   for (const Json& t : card.answers[1]["texts"])

@@ -108,9 +108,7 @@ TEST_F(LumoSafety, OneBadEntryKeepsTheProgress) {
   fs::create_directories(Data());
   const std::string text = R"({"version":1,"prefs":{"LEVEL":{"int":5},"Junk":{"int":"x"},"Big":{"int":4294967296},)"
                            R"("Half":{"int":3.7},"Both":{"int":1,"string":"1"},"WIN":{"int":1}}})";
-  {
-    std::ofstream(Data() / "prefs.json") << text;
-  }
+  { std::ofstream(Data() / "prefs.json") << text; }
   RunResult r = Run(Drive(), "{\"cmd\":\"prefs\"}\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ASSERT_EQ(r.answers.size(), 1u);
@@ -185,13 +183,10 @@ TEST_F(LumoSafety, AnAppPauseBeforeTheFirstSoundHoldsTheMusic) {
       if (s["group"] == "MUSIC") return s["time"].get<double>();
     return -1.0;
   };
-  auto a = lumo_test::DriveSession(dir_, {Json{{"cmd", "app"}, {"pause", true}},
-                                          Json{{"cmd", "wait_until"}, {"scene", "MainMenu"}},
-                                          Json{{"cmd", "wait"}, {"seconds", 1}},
-                                          Json{{"cmd", "sounds"}},
-                                          Json{{"cmd", "app"}, {"pause", false}},
-                                          Json{{"cmd", "wait"}, {"seconds", 1}},
-                                          Json{{"cmd", "sounds"}}});
+  auto a = lumo_test::DriveSession(
+      dir_, {Json{{"cmd", "app"}, {"pause", true}}, Json{{"cmd", "wait_until"}, {"scene", "MainMenu"}},
+             Json{{"cmd", "wait"}, {"seconds", 1}}, Json{{"cmd", "sounds"}}, Json{{"cmd", "app"}, {"pause", false}},
+             Json{{"cmd", "wait"}, {"seconds", 1}}, Json{{"cmd", "sounds"}}});
   EXPECT_EQ(a[2]["paused"], true);
   ASSERT_GE(music_time(a[3]), 0.0) << a[3];  // the menu music is there, held
   EXPECT_EQ(music_time(a[3]), 0.0);

@@ -76,13 +76,27 @@ TEST(KeyFromSdl, MapsTheKeysTheGameKnowsAndNothingElse) {
     std::optional<KeyCode> key;
   };
   const Case cases[] = {
-      {SDLK_a, KeyCode::A},           {SDLK_z, KeyCode::Z},           {SDLK_0, KeyCode::Alpha0},
-      {SDLK_9, KeyCode::Alpha9},      {SDLK_KP_0, KeyCode::Alpha0},   {SDLK_KP_7, KeyCode::Alpha7},
-      {SDLK_F1, KeyCode::F1},         {SDLK_F11, KeyCode::F11},       {SDLK_F12, KeyCode::F12},
-      {SDLK_ESCAPE, KeyCode::Escape}, {SDLK_AC_BACK, KeyCode::Escape}, {SDLK_RETURN, KeyCode::Return},
-      {SDLK_KP_ENTER, KeyCode::Return}, {SDLK_SPACE, KeyCode::Space}, {SDLK_BACKSPACE, KeyCode::Backspace},
-      {SDLK_TAB, KeyCode::Tab},       {SDLK_UP, KeyCode::UpArrow},    {SDLK_LEFT, KeyCode::LeftArrow},
-      {SDLK_LSHIFT, std::nullopt},    {SDLK_F13, std::nullopt},       {SDLK_KP_PLUS, std::nullopt},
+      {SDLK_a, KeyCode::A},
+      {SDLK_z, KeyCode::Z},
+      {SDLK_0, KeyCode::Alpha0},
+      {SDLK_9, KeyCode::Alpha9},
+      {SDLK_KP_0, KeyCode::Alpha0},
+      {SDLK_KP_7, KeyCode::Alpha7},
+      {SDLK_F1, KeyCode::F1},
+      {SDLK_F11, KeyCode::F11},
+      {SDLK_F12, KeyCode::F12},
+      {SDLK_ESCAPE, KeyCode::Escape},
+      {SDLK_AC_BACK, KeyCode::Escape},
+      {SDLK_RETURN, KeyCode::Return},
+      {SDLK_KP_ENTER, KeyCode::Return},
+      {SDLK_SPACE, KeyCode::Space},
+      {SDLK_BACKSPACE, KeyCode::Backspace},
+      {SDLK_TAB, KeyCode::Tab},
+      {SDLK_UP, KeyCode::UpArrow},
+      {SDLK_LEFT, KeyCode::LeftArrow},
+      {SDLK_LSHIFT, std::nullopt},
+      {SDLK_F13, std::nullopt},
+      {SDLK_KP_PLUS, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(app::KeyFromSdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
 }

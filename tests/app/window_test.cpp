@@ -47,7 +47,7 @@ class VirtualDisplay {
   explicit VirtualDisplay(const std::string& xvfb) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x900x24",
+    std::vector<std::string> args = {xvfb,        "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x900x24",
                                      "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -200,8 +200,9 @@ TEST_F(WindowedProgram, ResizeReachesTheScreenAndF11TogglesFullScreen) {
   ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 5}})["ok"], true) << lumo.Stderr();
 
   ASSERT_TRUE(x_->Resize("lumo", 960, 540));
-  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) { return s["screen_size"] == Json::array({960, 540}); }))
-      << lumo.Stderr();
+  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) {
+    return s["screen_size"] == Json::array({960, 540});
+  })) << lumo.Stderr();
   // The canvas scaler follows: the 256-unit button is half as big on a half-size screen.
   lumo.Ask({{"cmd", "step"}, {"frames", 2}});
   Json button = lumo.Ask({{"cmd", "find"}, {"path", "TestCard/Button"}});
@@ -209,11 +210,13 @@ TEST_F(WindowedProgram, ResizeReachesTheScreenAndF11TogglesFullScreen) {
   EXPECT_NEAR(button["rect"][2].get<double>(), 128.0, 0.5);
 
   x_->Tap("F11");
-  EXPECT_TRUE(StepUntil(lumo, 120, [&](const Json&) { return lumo.Ask({{"cmd", "window"}})["fullscreen"] == true; }))
-      << lumo.Stderr();
+  EXPECT_TRUE(StepUntil(lumo, 120, [&](const Json&) {
+    return lumo.Ask({{"cmd", "window"}})["fullscreen"] == true;
+  })) << lumo.Stderr();
   x_->Tap("F11");
-  EXPECT_TRUE(StepUntil(lumo, 120, [&](const Json&) { return lumo.Ask({{"cmd", "window"}})["fullscreen"] == false; }))
-      << lumo.Stderr();
+  EXPECT_TRUE(StepUntil(lumo, 120, [&](const Json&) {
+    return lumo.Ask({{"cmd", "window"}})["fullscreen"] == false;
+  })) << lumo.Stderr();
 
   EXPECT_EQ(lumo.Finish(), 0) << lumo.Stderr();
 }
@@ -225,8 +228,9 @@ TEST_F(WindowedProgram, AResizedWindowRefitsTheScene) {
   ASSERT_TRUE(lumo.running());
   ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 5}})["ok"], true) << lumo.Stderr();
   ASSERT_TRUE(x_->Resize("lumo", 960, 720));
-  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) { return s["screen_size"] == Json::array({960, 720}); }))
-      << lumo.Stderr();
+  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) {
+    return s["screen_size"] == Json::array({960, 720});
+  })) << lumo.Stderr();
   Json fit = lumo.Ask({{"cmd", "fit"}});
   EXPECT_EQ(fit["shape"], "4:3") << fit.dump();
   ASSERT_TRUE(fit["camera"].is_object()) << fit.dump();
@@ -235,8 +239,9 @@ TEST_F(WindowedProgram, AResizedWindowRefitsTheScene) {
 
   Json resized = lumo.Ask({{"cmd", "window"}, {"size", Json::array({1280, 800})}});
   EXPECT_EQ(resized["ok"], true) << resized.dump();
-  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) { return s["screen_size"] == Json::array({1280, 800}); }))
-      << lumo.Stderr();
+  EXPECT_TRUE(StepUntil(lumo, 120, [](const Json& s) {
+    return s["screen_size"] == Json::array({1280, 800});
+  })) << lumo.Stderr();
   EXPECT_EQ(lumo.Ask({{"cmd", "fit"}})["shape"], "16:10");
   EXPECT_EQ(lumo.Ask({{"cmd", "quit"}})["ok"], true);
   EXPECT_EQ(lumo.Finish(), 0) << lumo.Stderr();
@@ -276,11 +281,10 @@ TEST_F(WindowedProgram, BatchedWindowFramesShowWhatTheOffscreenOneShows) {
   const fs::path offscreen = dir_ / "offscreen.png";
   const fs::path data = dir_ / "headless";
   fs::create_directories(data);
-  auto run = lumo_test::RunLumo({"--headless", "--drive", "--scene", "TestCard", "--size", "1280x720", "--data-dir",
-                                 data.string()},
-                                "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"screenshot\",\"file\":\"" +
-                                    offscreen.string() + "\"}\n",
-                                dir_ / "headless-stderr.txt");
+  auto run = lumo_test::RunLumo(
+      {"--headless", "--drive", "--scene", "TestCard", "--size", "1280x720", "--data-dir", data.string()},
+      "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"screenshot\",\"file\":\"" + offscreen.string() + "\"}\n",
+      dir_ / "headless-stderr.txt");
   ASSERT_EQ(run.exit_code, 0);
 
   auto a = lumo::Texture::LoadFromFile(windowed.string());
@@ -321,7 +325,8 @@ TEST(WindowedAutoplay, ACappedWindowRunEndsWithTheLimitLine) {
                          "ASAN_OPTIONS=" + asan_options});
   {
     lumo_test::Process lumo;
-    ASSERT_TRUE(lumo.Start(LUMO_EXECUTABLE, {"--autoplay", "--seconds", "20", "--seed", "1", "--data-dir", (dir / "data").string()},
+    ASSERT_TRUE(lumo.Start(LUMO_EXECUTABLE,
+                           {"--autoplay", "--seconds", "20", "--seed", "1", "--data-dir", (dir / "data").string()},
                            dir / "stderr.txt", env));
     std::string out = lumo.ReadAll();
     EXPECT_EQ(lumo.Wait(), 1) << lumo.Stderr();

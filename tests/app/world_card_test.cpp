@@ -26,29 +26,31 @@ class WorldCardProgram : public lumo_test::FreshFolderTest {
 
 Json Find(const char* path) { return {{"cmd", "find"}, {"path", path}}; }
 Json Wait(double seconds) { return {{"cmd", "wait"}, {"seconds", seconds}}; }
-Json Logged(const char* text, double timeout = 0) { return {{"cmd", "wait_until"}, {"log", text}, {"timeout", timeout}}; }
+Json Logged(const char* text, double timeout = 0) {
+  return {{"cmd", "wait_until"}, {"log", text}, {"timeout", timeout}};
+}
 
 TEST_F(WorldCardProgram, LumoWalksIdlesTalksAndJumpsForJoyWhenTapped) {
   const std::vector<Json> requests = {
-      Wait(0.5),                                    // 0
-      Find("Lumo"),                                 // 1: walking in
-      Wait(3.0),                                    // 2: 3.5 s
-      Find("Lumo"),                                 // 3: standing
-      Wait(1.0),                                    // 4: 4.5 s
-      Find("Lumo"),                                 // 5: talking
-      Wait(2.0),                                    // 6: 6.5 s
-      Find("Lumo"),                                 // 7: standing again
-      {{"cmd", "tap"}, {"path", "Lumo"}},           // 8
-      Find("Lumo"),                                 // 9: jumping
-      Logged("WorldCard: event Hop", 2),            // 10
-      {{"cmd", "step"}, {"frames", 2}},             // 11
-      {{"cmd", "particles"}},                       // 12: the stars
-      Wait(1.5),                                    // 13
-      Find("Lumo"),                                 // 14: back to his idle
-      Logged("WorldCard: complete Happy"),          // 15
-      Logged("WorldCard: end SayCycle"),            // 16
-      {{"cmd", "world"}},                           // 17
-      {{"cmd", "find"}, {"path", "TestArm"}},       // 18
+      Wait(0.5),                               // 0
+      Find("Lumo"),                            // 1: walking in
+      Wait(3.0),                               // 2: 3.5 s
+      Find("Lumo"),                            // 3: standing
+      Wait(1.0),                               // 4: 4.5 s
+      Find("Lumo"),                            // 5: talking
+      Wait(2.0),                               // 6: 6.5 s
+      Find("Lumo"),                            // 7: standing again
+      {{"cmd", "tap"}, {"path", "Lumo"}},      // 8
+      Find("Lumo"),                            // 9: jumping
+      Logged("WorldCard: event Hop", 2),       // 10
+      {{"cmd", "step"}, {"frames", 2}},        // 11
+      {{"cmd", "particles"}},                  // 12: the stars
+      Wait(1.5),                               // 13
+      Find("Lumo"),                            // 14: back to his idle
+      Logged("WorldCard: complete Happy"),     // 15
+      Logged("WorldCard: end SayCycle"),       // 16
+      {{"cmd", "world"}},                      // 17
+      {{"cmd", "find"}, {"path", "TestArm"}},  // 18
   };
   RunResult r = Drive(requests);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -92,16 +94,16 @@ TEST_F(WorldCardProgram, LumoWalksIdlesTalksAndJumpsForJoyWhenTapped) {
 
 TEST_F(WorldCardProgram, TheBallIsDraggedToANewPlaceAndTheButtonBurstsStars) {
   const std::vector<Json> requests = {
-      {{"cmd", "step"}, {"frames", 2}},                                               // 0
-      Find("DragBox"),                                                                // 1
+      {{"cmd", "step"}, {"frames", 2}},                                                           // 0
+      Find("DragBox"),                                                                            // 1
       {{"cmd", "drag"}, {"from", "DragBox"}, {"to", Json::array({600, 820})}, {"seconds", 0.5}},  // 2
-      Find("DragBox"),                                                                // 3
-      Logged("WorldCard: drag start"),                                                // 4
-      Logged("WorldCard: dropped at"),                                                // 5
-      {{"cmd", "tap"}, {"path", "BurstButton"}},                                      // 6
-      {{"cmd", "step"}, {"frames", 1}},                                               // 7
-      {{"cmd", "particles"}},                                                         // 8
-      Find("Lumo"),                                                                   // 9: the button is no touch on him
+      Find("DragBox"),                                                                            // 3
+      Logged("WorldCard: drag start"),                                                            // 4
+      Logged("WorldCard: dropped at"),                                                            // 5
+      {{"cmd", "tap"}, {"path", "BurstButton"}},                                                  // 6
+      {{"cmd", "step"}, {"frames", 1}},                                                           // 7
+      {{"cmd", "particles"}},                                                                     // 8
+      Find("Lumo"),  // 9: the button is no touch on him
   };
   RunResult r = Drive(requests);
   ASSERT_EQ(r.exit_code, 0) << r.err;

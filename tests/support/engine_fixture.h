@@ -63,7 +63,8 @@ class EngineFixture : public ::testing::Test {
 
   // Input read at the very start of every frame, before anything can ask for it.
   static void WireInput(Engine& engine) {
-    engine.AddHook(FramePhase::Input, [] { Input::BeginFrame(); }, -1000);
+    engine.AddHook(
+        FramePhase::Input, [] { Input::BeginFrame(); }, -1000);
   }
 
   // A headless engine with input and tweens wired in.

@@ -41,9 +41,9 @@ enum class HttpAnswerKind {
 
 // One route's answer.
 struct HttpAnswer {
-  int status = 200;                          // status code of the reply
-  std::string body;                          // body of the reply
-  std::string extra_headers;                 // raw header lines, each ending in "\r\n" (e.g. a Location)
+  int status = 200;                                   // status code of the reply
+  std::string body;                                   // body of the reply
+  std::string extra_headers;                          // raw header lines, each ending in "\r\n" (e.g. a Location)
   HttpBodyEnd body_end = HttpBodyEnd::ContentLength;  // how the client learns where the body ends
   HttpAnswerKind kind = HttpAnswerKind::Reply;        // reply, or hold the connection unanswered
 };

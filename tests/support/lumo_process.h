@@ -276,11 +276,11 @@ class Process {
 
 // What one run of the program left behind.
 struct RunResult {
-  int exit_code = -1;            // -1 when it could not start or a signal ended it
-  std::string out;               // standard output
-  std::string err;               // standard error
+  int exit_code = -1;               // -1 when it could not start or a signal ended it
+  std::string out;                  // standard output
+  std::string err;                  // standard error
   std::vector<lumo::Json> answers;  // in driver mode: every line of standard output, parsed
-  bool only_json = true;         // in driver mode: every line of standard output was a JSON answer
+  bool only_json = true;            // in driver mode: every line of standard output was a JSON answer
 };
 
 // Runs `program` with `args` (after the program name) to its end, feeding it `input` and then the end of
@@ -317,8 +317,7 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
 
 #ifdef LUMO_EXECUTABLE
 // Runs the lumo program of this build (see Run above).
-inline RunResult RunLumo(const std::vector<std::string>& args, const std::string& input,
-                         const fs::path& stderr_file) {
+inline RunResult RunLumo(const std::vector<std::string>& args, const std::string& input, const fs::path& stderr_file) {
   return Run(LUMO_EXECUTABLE, args, input, stderr_file);
 }
 #endif

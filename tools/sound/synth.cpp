@@ -68,11 +68,17 @@ const std::map<std::string, Instrument>& Instruments() {
       {"bell", {{{1.0, 1.0, 1.0}, {2.76, 0.35, 2.0}, {5.4, 0.1, 3.0}}, 0.002, 0.25, 0.05}},
       {"boop", {{{1.0, 1.0, 1.0}, {2.0, 0.08, 1.0}}, 0.012, 0.18, 0.06}},
       // A toy motor or horn: odd harmonics (a soft square), rounded off by a low-pass.
-      {"buzz", {{{1.0, 1.0, 1.0}, {2.0, 0.15, 1.0}, {3.0, 0.33, 1.0}, {5.0, 0.18, 1.0}, {7.0, 0.1, 1.0}},
-                0.01, 0.0, 0.08, false, 1, 1800.0}},
+      {"buzz",
+       {{{1.0, 1.0, 1.0}, {2.0, 0.15, 1.0}, {3.0, 0.33, 1.0}, {5.0, 0.18, 1.0}, {7.0, 0.1, 1.0}},
+        0.01,
+        0.0,
+        0.08,
+        false,
+        1,
+        1800.0}},
       // A closed-mouth "mmm": a strong fundamental, a few quiet harmonics, warm.
-      {"hum", {{{1.0, 1.0, 1.0}, {2.0, 0.3, 1.0}, {3.0, 0.12, 1.0}, {4.0, 0.05, 1.0}}, 0.04, 0.0, 0.12, false,
-               1, 1400.0}},
+      {"hum",
+       {{{1.0, 1.0, 1.0}, {2.0, 0.3, 1.0}, {3.0, 0.12, 1.0}, {4.0, 0.05, 1.0}}, 0.04, 0.0, 0.12, false, 1, 1400.0}},
       {"noise", {{}, 0.05, 0.0, 0.2, false, 1, 2000.0, true}},
   };
   return table;
@@ -116,8 +122,10 @@ double NoteFrequency(const std::string& name) {
   if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw Error("bad note \"" + name + "\"");
   int semi = semis[name[0] - 'A'];
   std::size_t i = 1;
-  if (name[i] == '#') ++semi, ++i;
-  else if (name[i] == 'b') --semi, ++i;
+  if (name[i] == '#')
+    ++semi, ++i;
+  else if (name[i] == 'b')
+    --semi, ++i;
   if (i >= name.size()) throw Error("note without octave \"" + name + "\"");
   const int octave = static_cast<int>(ParseNumber(name.substr(i), "octave of " + name));
   const int midi = (octave + 1) * 12 + semi;
@@ -168,20 +176,34 @@ Score Parse(std::istream& in) {
           if (eq == std::string::npos) throw Error("expected key=value, got \"" + kv + "\"");
           const std::string key = kv.substr(0, eq);
           const double value = ParseNumber(kv.substr(eq + 1), key);
-          if (key == "gain") v.gain = value;
-          else if (key == "pan") v.pan = std::clamp(value, -1.0, 1.0);
-          else if (key == "attack") v.inst.attack = value;
-          else if (key == "decay") v.inst.decay = value;
-          else if (key == "release") v.inst.release = value;
-          else if (key == "glide") v.glide = value;
-          else if (key == "detune") v.detune = value;
-          else if (key == "lowpass") v.inst.lowpass = std::max(0.0, value);
-          else if (key == "highpass") v.inst.highpass = std::max(0.0, value);
-          else if (key == "tremolo") v.tremolo = std::max(0.0, value);
-          else if (key == "depth") v.depth = std::clamp(value, 0.0, 1.0);
-          else if (key == "vibrato") v.vibrato = std::max(0.0, value);
-          else if (key == "wobble") v.wobble = value;
-          else throw Error("unknown voice key \"" + key + "\"");
+          if (key == "gain")
+            v.gain = value;
+          else if (key == "pan")
+            v.pan = std::clamp(value, -1.0, 1.0);
+          else if (key == "attack")
+            v.inst.attack = value;
+          else if (key == "decay")
+            v.inst.decay = value;
+          else if (key == "release")
+            v.inst.release = value;
+          else if (key == "glide")
+            v.glide = value;
+          else if (key == "detune")
+            v.detune = value;
+          else if (key == "lowpass")
+            v.inst.lowpass = std::max(0.0, value);
+          else if (key == "highpass")
+            v.inst.highpass = std::max(0.0, value);
+          else if (key == "tremolo")
+            v.tremolo = std::max(0.0, value);
+          else if (key == "depth")
+            v.depth = std::clamp(value, 0.0, 1.0);
+          else if (key == "vibrato")
+            v.vibrato = std::max(0.0, value);
+          else if (key == "wobble")
+            v.wobble = value;
+          else
+            throw Error("unknown voice key \"" + key + "\"");
         }
         s.voices[name] = v;
       } else if (cmd == "part") {
@@ -426,8 +448,10 @@ std::vector<float> Render(const Score& s) {
     const float gr = static_cast<float>(v.gain * std::sin(angle) * std::sqrt(2.0));
     for (std::size_t i = 0; i < mono.size(); ++i) {
       std::size_t f = at + i;
-      if (s.loop) f %= frames;  // a loop's ringing end comes back in at its start
-      else if (f >= frames) break;
+      if (s.loop)
+        f %= frames;  // a loop's ringing end comes back in at its start
+      else if (f >= frames)
+        break;
       dry[2 * f] += mono[i] * gl;
       dry[2 * f + 1] += mono[i] * gr;
     }
@@ -475,11 +499,26 @@ std::vector<float> Render(const Score& s) {
 void WriteWav(const std::string& path, const std::vector<float>& st) {
   std::ofstream f(path, std::ios::binary);
   if (!f) throw Error("cannot write " + path);
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) f.put(static_cast<char>(v >> (8 * i))); };
-  auto u16 = [&](std::uint16_t v) { f.put(static_cast<char>(v)); f.put(static_cast<char>(v >> 8)); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.put(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    f.put(static_cast<char>(v));
+    f.put(static_cast<char>(v >> 8));
+  };
   const std::uint32_t data = static_cast<std::uint32_t>(st.size() * 2);
-  f.write("RIFF", 4); u32(36 + data); f.write("WAVEfmt ", 8); u32(16); u16(1); u16(2); u32(kRate);
-  u32(kRate * 4); u16(4); u16(16); f.write("data", 4); u32(data);
+  f.write("RIFF", 4);
+  u32(36 + data);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(kRate);
+  u32(kRate * 4);
+  u16(4);
+  u16(16);
+  f.write("data", 4);
+  u32(data);
   for (float x : st) {
     // Light triangular dither keeps quiet tails smooth in 16 bits; a fixed pattern keeps builds identical.
     static std::uint32_t r = 22222;
@@ -504,8 +543,8 @@ int main(int argc, char** argv) {
     const Score score = Parse(in);
     const std::vector<float> st = Render(score);
     WriteWav(argv[2], st);
-    std::cout << argv[2] << ": " << static_cast<double>(st.size() / 2) / kRate << " s, gated RMS "
-              << GatedRms(st) << " dB\n";
+    std::cout << argv[2] << ": " << static_cast<double>(st.size() / 2) / kRate << " s, gated RMS " << GatedRms(st)
+              << " dB\n";
   } catch (const std::exception& e) {
     std::cerr << argv[1] << ": " << e.what() << "\n";
     return 1;

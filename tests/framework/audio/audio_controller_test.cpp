@@ -48,10 +48,8 @@ TEST_F(AudioControllerTest, EffectsMayOverlapMusicOfTheSameNameIsKeptAndAdjusted
 
 TEST_F(AudioControllerTest, UnknownNamesPlayNothingButCallbacksStillCome) {
   int completed = 0, stopped = 0;
-  PlayingSound s = AudioControllerBase::Play(Names{"Nowhere"})
-                       .OnComplete([&] { ++completed; })
-                       .OnStop([&] { ++stopped; })
-                       .Start();
+  PlayingSound s =
+      AudioControllerBase::Play(Names{"Nowhere"}).OnComplete([&] { ++completed; }).OnStop([&] { ++stopped; }).Start();
   EXPECT_TRUE(s == PlayingSound::Empty);
   EXPECT_EQ(completed, 0) << "not inside the call";
   Frames(1);
@@ -78,8 +76,8 @@ TEST_F(AudioControllerTest, QueuesTurnPauseEntriesIntoIntervals) {
   const Case cases[] = {
       {{"A", "||0.5", "B", "||1"}, {0, 0.5f, 1}, 2},
       {{"||0.25", "missing", "||0.5", "A"}, {0.75f}, 1},  // a missing name's pause carries over
-      {{"A", "||abc", "B"}, {0, 0}, 2},                    // text that is not a number adds nothing
-      {{"A", "||0,5", "B"}, {0, 0}, 2},                    // one number format: a point, whatever the locale
+      {{"A", "||abc", "B"}, {0, 0}, 2},                   // text that is not a number adds nothing
+      {{"A", "||0,5", "B"}, {0, 0}, 2},                   // one number format: a point, whatever the locale
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names[1]);
@@ -118,7 +116,10 @@ TEST_F(AudioControllerTest, ForgottenStartIsReportedInDevelopment) {
   EXPECT_TRUE(Logged("Sound won't be played because you did not call Start()\n"));
   std::size_t mark = lumo::Log::NextIndex();
   AudioControllerBase::Play(Names{"one"}).DisableWarning();
-  { AudioHandler started = AudioControllerBase::Play(Names{"one"}); started.Start(); }
+  {
+    AudioHandler started = AudioControllerBase::Play(Names{"one"});
+    started.Start();
+  }
   for (auto& e : lumo::Log::Since(mark)) EXPECT_EQ(e.text.find("did not call Start"), std::string::npos);
 }
 
@@ -135,10 +136,8 @@ TEST_F(AudioControllerTest, TransitionCutsSoundsAndRefusesNewOnesUntilHalfLoaded
   EXPECT_TRUE(music.IsPlaying()) << "music-like groups go on behind the cover";
 
   int stopped = 0, completed = 0;
-  PlayingSound refused = AudioControllerBase::Play(Names{"fx"})
-                             .OnStop([&] { ++stopped; })
-                             .OnComplete([&] { ++completed; })
-                             .Start();
+  PlayingSound refused =
+      AudioControllerBase::Play(Names{"fx"}).OnStop([&] { ++stopped; }).OnComplete([&] { ++completed; }).Start();
   EXPECT_TRUE(refused == PlayingSound::Empty);
   Run(0.9);
   EXPECT_EQ(stopped, 0);
@@ -272,8 +271,8 @@ TEST_F(AudioControllerTest, DriverListsWhatPlaysWithItsGroup) {
   EXPECT_EQ(entry["group"], "MUSIC");
   EXPECT_EQ(entry["clip"], "GameBackground");
   EXPECT_EQ(entry["loop"], true);
-  EXPECT_NEAR(entry["volume"].get<double>(),
-              AudioControllerBase::GetGroup(MUSIC).group_settings.volume_multiplier, 1e-6);  // the MUSIC multiplier
+  EXPECT_NEAR(entry["volume"].get<double>(), AudioControllerBase::GetGroup(MUSIC).group_settings.volume_multiplier,
+              1e-6);  // the MUSIC multiplier
   EXPECT_NEAR(entry["time"].get<double>(), 3.0 / 60.0, 1e-3);
 }
 

@@ -24,8 +24,9 @@ TEST_F(AudioControlsTest, GroupTogglesMuteForThisRunOnlyAndSoundsIsRemembered) {
     AudioToggle::Toggles kind;
     int group;
   };
-  for (Case c : {Case{AudioToggle::Toggles::Music, AudioGroupIndex::MUSIC}, Case{AudioToggle::Toggles::FX, AudioGroupIndex::FX},
-                 Case{AudioToggle::Toggles::Voice, AudioGroupIndex::VOICE}}) {
+  for (Case c :
+       {Case{AudioToggle::Toggles::Music, AudioGroupIndex::MUSIC}, Case{AudioToggle::Toggles::FX, AudioGroupIndex::FX},
+        Case{AudioToggle::Toggles::Voice, AudioGroupIndex::VOICE}}) {
     SCOPED_TRACE(c.group);
     lumo::Toggle* toggle = MakeToggle(c.kind);
     EXPECT_FALSE(toggle->isOn()) << "shows the group as not muted";

@@ -24,7 +24,7 @@ TEST_F(AudioStreamTest, VolumesAndMutesStartClearAndSurviveARestart) {
   EXPECT_EQ(lumo::Prefs::GetInt("kelogroupmutedFX", -1), 1);
   AudioControllerBase::GetGroup(MUSIC).SetVolume(0.4f, SavePrefs::Yes);
   AudioControllerBase::GetGroup(VOICE).Mute(true, SavePrefs::No);  // not saved: this run only
-  Frames(1);  // the save asked for happens on the next frame
+  Frames(1);                                                       // the save asked for happens on the next frame
   EXPECT_TRUE(std::filesystem::exists(lumo::Prefs::FilePath()));
 
   Restart();
@@ -86,8 +86,9 @@ TEST_F(AudioStreamTest, SoloStopsOthersExceptThoseWaitingForCompletion) {
   EXPECT_FALSE(a.IsPlaying());
   EXPECT_TRUE(b.IsPlaying());
   int stopped_reported = -1;
-  AudioControllerBase::GetGroup(MUSIC).OnStopSound.Add(
-      [&](const std::optional<std::string>& name, int& count) { if (!name) stopped_reported = count; });
+  AudioControllerBase::GetGroup(MUSIC).OnStopSound.Add([&](const std::optional<std::string>& name, int& count) {
+    if (!name) stopped_reported = count;
+  });
   PlayingSound c = AudioControllerBase::Play(Names{"m3"}).Group(MUSIC).Start();
   EXPECT_TRUE(b.IsPlaying());
   EXPECT_TRUE(c.IsPlaying());

@@ -105,8 +105,7 @@ TEST_F(HandlesTest, EveryHandleKindAnswersLiveTheSameWayAndStaleUseIsHarmless) {
        [this] {
          auto later = std::make_shared<int>(0);
          return Over<PlayingSound>(
-             std::make_shared<PlayingSound>(AudioControllerBase::Play(Names{"a"}).Start()),
-             [](auto& s) { s.Stop(); },
+             std::make_shared<PlayingSound>(AudioControllerBase::Play(Names{"a"}).Start()), [](auto& s) { s.Stop(); },
              [this, later](auto& s) {
                EXPECT_FALSE(s.IsPlaying());
                EXPECT_FLOAT_EQ(s.Volume(), 1.0f);

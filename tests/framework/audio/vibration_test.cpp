@@ -129,9 +129,9 @@ TEST_F(VibrationTest, AFailureOfThePluginSilencesTheRestOfTheRun) {
     int raised = 0;
     Vibration::SubscribeVibroEnabled([&](bool on) { raised += on ? 1 : 0; });
     Vibration::SetEnabled(true, SavePrefs::Yes);
-    EXPECT_EQ(raised, 1);                                                  // the event is still raised
-    EXPECT_EQ(lumo::Prefs::GetInt(Vibration::settings_enabled, -1), 1);    // and the preference written
-    EXPECT_EQ(Vibration::valid_state(), Vibration::code_invalid);          // but the state stays
+    EXPECT_EQ(raised, 1);                                                // the event is still raised
+    EXPECT_EQ(lumo::Prefs::GetInt(Vibration::settings_enabled, -1), 1);  // and the preference written
+    EXPECT_EQ(Vibration::valid_state(), Vibration::code_invalid);        // but the state stays
     Vibration::Vibrate(30);
     Vibration::Cancel();
     EXPECT_TRUE(bridge_->Calls().empty());

@@ -118,7 +118,8 @@ TEST_F(PauseTest, BackKeyReachesHandlersExceptDuringATransition) {
     lumo::Input::FeedKey(k, lumo::Press::Up);
     engine.Step();
   };
-  engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  engine.AddHook(
+      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   press(lumo::KeyCode::Escape);
   press(lumo::KeyCode::F1);
   press(lumo::KeyCode::A);  // not listed

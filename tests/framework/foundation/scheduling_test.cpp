@@ -88,20 +88,24 @@ TEST_F(FoundationTest, SavePrefsWritesOnceAtTheNextRun) {
 
 TEST_F(FoundationTest, InvokeAndInvokeRepeatingArguments) {
   int calls = 0;
-  lumo::RoutineHandle h = DelayedCallHandler::Invoke(nullptr, [&] { ++calls; }, 0);
+  lumo::RoutineHandle h = DelayedCallHandler::Invoke(
+      nullptr, [&] { ++calls; }, 0);
   EXPECT_FALSE(h);
   EXPECT_EQ(calls, 0);
   engine.Step();
   EXPECT_EQ(calls, 1);
 
   try {
-    DelayedCallHandler::InvokeRepeating(nullptr, [] {}, 0);
+    DelayedCallHandler::InvokeRepeating(
+        nullptr, [] {}, 0);
     FAIL() << "a zero repeat rate must be refused";
   } catch (const kelo::ArgumentException& e) {
     EXPECT_NE(std::string(e.what()).find("cannot be zero"), std::string::npos);
     EXPECT_EQ(e.ParamName(), "repeat_rate");
   }
-  EXPECT_THROW(DelayedCallHandler::InvokeRepeating(nullptr, [] {}, -1), kelo::ArgumentException);
+  EXPECT_THROW(DelayedCallHandler::InvokeRepeating(
+                   nullptr, [] {}, -1),
+               kelo::ArgumentException);
   EXPECT_THROW(DelayedCallHandler::Invoke(nullptr, nullptr, 1), kelo::ArgumentNullException);
   EXPECT_THROW(DelayedCallHandler::InvokeRepeating(nullptr, nullptr, 1), kelo::ArgumentNullException);
 }
@@ -109,8 +113,10 @@ TEST_F(FoundationTest, InvokeAndInvokeRepeatingArguments) {
 TEST_F(FoundationTest, RepeatingRealtimeWaitKeepsTimeWhileTheGameIsFrozen) {
   lumo::Time::SetTimeScale(0);
   int real = 0, scaled = 0;
-  DelayedCallHandler::InvokeRepeating(nullptr, [&] { ++real; }, 1.0, kelo::TimeMode::Realtime, kelo::RunOn::Persistent);
-  DelayedCallHandler::InvokeRepeating(nullptr, [&] { ++scaled; }, 1.0, kelo::TimeMode::Scaled, kelo::RunOn::Persistent);
+  DelayedCallHandler::InvokeRepeating(
+      nullptr, [&] { ++real; }, 1.0, kelo::TimeMode::Realtime, kelo::RunOn::Persistent);
+  DelayedCallHandler::InvokeRepeating(
+      nullptr, [&] { ++scaled; }, 1.0, kelo::TimeMode::Scaled, kelo::RunOn::Persistent);
   engine.RunFor(3.5);
   EXPECT_EQ(real, 3);
   EXPECT_EQ(scaled, 0);
@@ -119,7 +125,8 @@ TEST_F(FoundationTest, RepeatingRealtimeWaitKeepsTimeWhileTheGameIsFrozen) {
 TEST_F(FoundationTest, DelayedCallsOnTheSceneDieWithItPersistentOnesSurvive) {
   lumo::SceneManager::LoadScene("A");
   int scene = 0, persistent = 0, scaled = 0;
-  DelayedCallHandler::Invoke(nullptr, [&] { ++scene; }, 1.0);  // bound to the scene by default
+  DelayedCallHandler::Invoke(
+      nullptr, [&] { ++scene; }, 1.0);  // bound to the scene by default
   DelayedCallHandler::DelayedCall([&] { ++persistent; }, 1.0);
   DelayedCallHandler::DelayedCallScaled([&] { ++scaled; }, 1.0);
   ASSERT_NE(CoroutineHandler::coroutinesOnScene(), nullptr);
@@ -140,12 +147,13 @@ TEST_F(FoundationTest, DelayedCallsOnTheSceneDieWithItPersistentOnesSurvive) {
 
 TEST_F(FoundationTest, WaitCallbackFailureIsLoggedAndTheRepeatGoesOn) {
   int calls = 0;
-  CoroutineHandler::Start(lumo::Yield(lumo::WaitForSeconds{0.5}),
-                          [&] {
-                            ++calls;
-                            throw std::runtime_error("tick failed");
-                          },
-                          kelo::RunOn::Persistent, kelo::Repeat::Repeating);
+  CoroutineHandler::Start(
+      lumo::Yield(lumo::WaitForSeconds{0.5}),
+      [&] {
+        ++calls;
+        throw std::runtime_error("tick failed");
+      },
+      kelo::RunOn::Persistent, kelo::Repeat::Repeating);
   engine.RunFor(1.6);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(CountLogged("CoroutineHandler runtime_error - tick failed"), 3);
@@ -162,7 +170,8 @@ TEST_F(FoundationTest, OnCompleteOfARoutineCallsBackWhenItEnds) {
   };
   int steps = 0, done = 0;
   lumo::RoutineHandle h = CoroutineHandler::Start(Steps::Run(&steps));
-  kelo::CoroutineExtensions::OnComplete(h, [&] { ++done; }, kelo::RunOn::Persistent);
+  kelo::CoroutineExtensions::OnComplete(
+      h, [&] { ++done; }, kelo::RunOn::Persistent);
   engine.RunFrames(2);
   EXPECT_EQ(done, 0);
   engine.RunFrames(3);

@@ -1,6 +1,6 @@
+#include "framework/foundation/service_container.h"
 #include "foundation_fixture.h"
 #include "framework/foundation/agent_object.h"
-#include "framework/foundation/service_container.h"
 #include "platform/ui.h"
 
 namespace foundation_test {
@@ -47,9 +47,7 @@ TEST_F(FoundationTest, HostAndCanvasAreMadeOnceAndSurviveSceneChanges) {
 }
 
 TEST_F(FoundationTest, InstantiateUIPlacesFirstOrLastAndKeepsTheAnchoredPosition) {
-  lumo::Template view("View", [](lumo::GameObject& root) {
-    root.AddRectTransform()->SetAnchoredPosition({12, -7});
-  });
+  lumo::Template view("View", [](lumo::GameObject& root) { root.AddRectTransform()->SetAnchoredPosition({12, -7}); });
   lumo::GameObject* a = ServiceContainer::InstantiateUI(view, false);
   lumo::GameObject* b = ServiceContainer::InstantiateUI(view, true);
   lumo::GameObject* c = ServiceContainer::InstantiateUI(view, true);
@@ -99,9 +97,8 @@ TEST_F(FoundationTest, AgentFromTemplatePathAndItsWarnings) {
 
   // A template without the component makes no agent: the same warning with the reason, and the stray
   // object is gone at once.
-  lumo::Templates::Register("Services/Empty", lumo::Template("EmptyView", [](lumo::GameObject& root) {
-                              root.AddRectTransform();
-                            }));
+  lumo::Templates::Register("Services/Empty",
+                            lumo::Template("EmptyView", [](lumo::GameObject& root) { root.AddRectTransform(); }));
   int children = ServiceContainer::canvas()->childCount();
   EXPECT_FALSE(TestAgent::CheckUIAgent("Services/Empty", true));
   EXPECT_FALSE(TestAgent::CheckAgent("Services/Empty"));

@@ -134,8 +134,8 @@ TEST_F(FoundationTest, GlobalAssetsVersionAndFolder) {
 }
 
 TEST_F(FoundationTest, VersionNumberDigits) {
-  const std::pair<const char*, std::uint32_t> cases[] = {
-      {"1.2.10", 1210}, {"2.0.5", 205}, {"", 1}, {"beta", 1}, {"99999.99999", 1}, {"v7.10.0", 7100}};
+  const std::pair<const char*, std::uint32_t> cases[] = {{"1.2.10", 1210}, {"2.0.5", 205},     {"", 1},
+                                                         {"beta", 1},      {"99999.99999", 1}, {"v7.10.0", 7100}};
   for (auto& [text, number] : cases) EXPECT_EQ(ConstSettings::GetVersionNumber(text), number) << text;
 }
 

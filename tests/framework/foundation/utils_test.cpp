@@ -101,8 +101,8 @@ TEST_F(FoundationTest, WeightedRandomLookups) {
 
 TEST_F(FoundationTest, WeightedRandomNeverPicksOutsideTheTable) {
   // Weights whose running sum of rounded shares ends just under or over 1: the last lookup is exactly 1.
-  const std::vector<float> sums[] = {{0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1}, std::vector<float>(10, 0.1f),
-                                     {3, 7, 11, 13, 17}, {1e-30f, 1e-30f}};
+  const std::vector<float> sums[] = {
+      {0.1f, 0.2f, 0.3f, 0.4f}, {1, 1, 1}, std::vector<float>(10, 0.1f), {3, 7, 11, 13, 17}, {1e-30f, 1e-30f}};
   for (const auto& weights : sums) {
     auto lookups = kelo::WeightedRandom::CalcLookups(weights);
     EXPECT_EQ(lookups.back(), 1.0f);

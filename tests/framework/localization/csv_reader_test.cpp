@@ -13,14 +13,10 @@ TEST(CSVReader, SplitsLinesAtEveryKindOfLineEnd) {
     Views lines;
   };
   const Case cases[] = {
-      {"a\r\nb", {"a", "b"}},
-      {"a\n\rb", {"a", "b"}},
-      {"a\nb\rc", {"a", "b", "c"}},
-      {"a\r\rb", {"a", "", "b"}},
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {"a\n\r\nb", {"a", "", "b"}},  // LF CR pairs first, then the lone LF
-      {"a\r\n", {"a", ""}},
-      {"", {""}},
+      {"a\r\nb", {"a", "b"}},         {"a\n\rb", {"a", "b"}},
+      {"a\nb\rc", {"a", "b", "c"}},   {"a\r\rb", {"a", "", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}}, {"a\n\r\nb", {"a", "", "b"}},  // LF CR pairs first, then the lone LF
+      {"a\r\n", {"a", ""}},           {"", {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.data)));
@@ -104,7 +100,7 @@ TEST(CSVReader, ReadsRowsSkippingBlankAndCommaLines) {
   EXPECT_EQ(rows[0].at("Keys"), CsvValue{std::string("hello")});
   EXPECT_EQ(rows[0].at("English"), CsvValue{std::string("Hi, you")});
   EXPECT_EQ(rows[0].at("Count"), CsvValue{2});  // a repeated column keeps the later cell
-  EXPECT_EQ(rows[1].size(), 1u);               // a short row has only the cells it reaches
+  EXPECT_EQ(rows[1].size(), 1u);                // a short row has only the cells it reaches
 
   EXPECT_TRUE(CSVReader::Read("Keys,English").empty());  // fewer than two lines
   CsvTable table = CSVReader::ReadTable("\"Keys\", English\n");

@@ -39,15 +39,31 @@ TEST_F(LanguagesTest, DetectionFromStoredChoiceAndDevice) {
   const Case cases[] = {
       {"Ukrainian maps to Russian", en_ru, -1, SystemLanguage::Ukrainian, Language::Russian, Language::Ukrainian},
       {"French falls to English", en_ru, -1, SystemLanguage::French, Language::English, Language::French},
-      {"no English: the first entry", {"German", "Russian"}, -1, SystemLanguage::French, Language::German,
+      {"no English: the first entry",
+       {"German", "Russian"},
+       -1,
+       SystemLanguage::French,
+       Language::German,
        Language::French},
-      {"Catalan reads as Spanish", {"English", "Spanish"}, -1, SystemLanguage::Catalan, Language::Spanish,
+      {"Catalan reads as Spanish",
+       {"English", "Spanish"},
+       -1,
+       SystemLanguage::Catalan,
+       Language::Spanish,
        Language::Spanish},
-      {"Chinese Simplified", {"English", "Chinese"}, -1, SystemLanguage::ChineseSimplified, Language::Chinese,
+      {"Chinese Simplified",
+       {"English", "Chinese"},
+       -1,
+       SystemLanguage::ChineseSimplified,
+       Language::Chinese,
        Language::Chinese},
       {"Chinese Traditional", en_ru, -1, SystemLanguage::ChineseTraditional, Language::English, Language::Chinese},
       {"stored choice wins", en_ru, 30, SystemLanguage::English, Language::Russian, Language::Russian},
-      {"stored choice no longer listed", {"English", "German"}, 30, SystemLanguage::German, Language::German,
+      {"stored choice no longer listed",
+       {"English", "German"},
+       30,
+       SystemLanguage::German,
+       Language::German,
        Language::German},
       {"Afrikaans is no language", en_ru, -1, SystemLanguage::Afrikaans, Language::English, Language::None},
       {"unknown off Android stays 42", en_ru, -1, SystemLanguage::Unknown, Language::English,
@@ -70,8 +86,8 @@ TEST_F(LanguagesTest, DetectionFromStoredChoiceAndDevice) {
 
 TEST_F(LanguagesTest, FixedMappingsAndMainLanguage) {
   for (Language l : kelo::AllLanguages()) {
-    bool to_russian = l == Language::Belarusian || l == Language::Latvian || l == Language::Lithuanian ||
-                      l == Language::Ukrainian;
+    bool to_russian =
+        l == Language::Belarusian || l == Language::Latvian || l == Language::Lithuanian || l == Language::Ukrainian;
     EXPECT_EQ(Languages::GetOverrideLanguage(l), to_russian ? Language::Russian : l) << kelo::LanguageName(l);
   }
   EXPECT_EQ(Languages::FinlterNotSupported(Language::Catalan), Language::Spanish);

@@ -73,10 +73,25 @@ class LocalizationTest : public lumo::testing::EngineFixture {
   void WriteClip(const std::string& relative) {
     const std::uint32_t rate = 44100, frames = 441;
     std::string b;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff); };
-    auto u16 = [&](std::uint16_t v) { b += static_cast<char>(v & 0xff); b += static_cast<char>(v >> 8); };
-    b += "RIFF"; u32(36 + frames * 2); b += "WAVEfmt "; u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    b += "data"; u32(frames * 2);
+    auto u32 = [&](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [&](std::uint16_t v) {
+      b += static_cast<char>(v & 0xff);
+      b += static_cast<char>(v >> 8);
+    };
+    b += "RIFF";
+    u32(36 + frames * 2);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    b += "data";
+    u32(frames * 2);
     for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i % 50) * 200));
     WriteResource(relative, b);
   }

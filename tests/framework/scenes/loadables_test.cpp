@@ -31,10 +31,10 @@ class ScriptedLoadable final : public ILoadable {
   }
   void Dispose() override { done_ = true; }
 
-  int fail_at_step = -1;   // throw in this step
-  bool endless = false;    // never finish
-  bool mark_done = true;   // set done when the routine ends
-  bool jump = false;       // report full progress from the first step on
+  int fail_at_step = -1;  // throw in this step
+  bool endless = false;   // never finish
+  bool mark_done = true;  // set done when the routine ends
+  bool jump = false;      // report full progress from the first step on
   std::int64_t total_bytes = 0;
   int started = 0;
 
@@ -80,10 +80,14 @@ TEST(BytesToString, WritesTheShortestNumbersInTheLargestUnitBelowTheTotal) {
     const char* text;
   };
   const Case cases[] = {
-      {1536, 3072, "1.5/3 Kb"},          {0, 0, "0/0 b"},
-      {512, 1000, "512/1000 b"},         {1023, 1023, "1023/1023 b"},
-      {0, 1024, "0/1 Kb"},               {1048576, 5242880, "1/5 Mb"},
-      {123456789, 1073741824, "0.11/1 Gb"}, {1000, 1536, "0.98/1.5 Kb"},
+      {1536, 3072, "1.5/3 Kb"},
+      {0, 0, "0/0 b"},
+      {512, 1000, "512/1000 b"},
+      {1023, 1023, "1023/1023 b"},
+      {0, 1024, "0/1 Kb"},
+      {1048576, 5242880, "1/5 Mb"},
+      {123456789, 1073741824, "0.11/1 Gb"},
+      {1000, 1536, "0.98/1.5 Kb"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadableObject::BytesToString(c.current, c.total), c.text) << c.total;
 }
@@ -106,10 +110,14 @@ TEST(LoadableObjectUrl, AcceptsOnlyWellFormedSecureAddresses) {
     const char* id;
     bool valid;
   };
-  const Case cases[] = {{"https://example.com/tables/en.csv", true}, {"https://cdn.example.com:8443/a?b=c", true},
-                        {"http://example.com/a", false},             {"https://", false},
-                        {"https://exa mple.com/", false},            {"LanguageText/TextEnglish", false},
-                        {"https://host..com/", false},               {"https://host:99999/", false}};
+  const Case cases[] = {{"https://example.com/tables/en.csv", true},
+                        {"https://cdn.example.com:8443/a?b=c", true},
+                        {"http://example.com/a", false},
+                        {"https://", false},
+                        {"https://exa mple.com/", false},
+                        {"LanguageText/TextEnglish", false},
+                        {"https://host..com/", false},
+                        {"https://host:99999/", false}};
   for (const Case& c : cases) {
     LoadableObject::LoadableEnumerator l(c.id, nullptr);
     EXPECT_EQ(l.IsValidURL(), c.valid) << c.id;

@@ -28,7 +28,8 @@ TEST_F(ScenesTest, ANewFadeInterruptsTheRunningOneFromWhereItStopped) {
   float stopped_at = ServiceFade::CurrentAlpha();
   EXPECT_NEAR(stopped_at, 0.4f, 0.04f);
   ASSERT_TRUE(ServiceFade::FadeScreen(0, 0.5, [&] { ++second; }));
-  EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba ServieFade \u25ba The current dimming operation is interrupted to start a new one."));
+  EXPECT_TRUE(Logged(
+      "Kelo SceneLoader \u25ba ServieFade \u25ba The current dimming operation is interrupted to start a new one."));
   EXPECT_EQ(first, 1);  // at once, on interruption
   // The speed comes from the distance left, so the second fade still takes its full 0.5 s.
   ASSERT_NE(ServiceFade::fadeJob(), nullptr);
@@ -120,9 +121,18 @@ TEST_F(ScenesTest, AFailingCallbackIsLoggedWhereverTheFadeEndsAndTheNextFadeRuns
     std::function<void()> fade;
   };
   const Case cases[] = {
-      {"normal end", [&] { ServiceFade::FadeScreen(1, 0.2, broken); engine.RunFor(0.3); }},
+      {"normal end",
+       [&] {
+         ServiceFade::FadeScreen(1, 0.2, broken);
+         engine.RunFor(0.3);
+       }},
       {"zero length", [&] { ServiceFade::FadeScreen(1, 0, broken); }},
-      {"interrupted", [&] { ServiceFade::FadeScreen(1, 0.5, broken); engine.RunFor(0.1); ServiceFade::FinishJob(); }},
+      {"interrupted",
+       [&] {
+         ServiceFade::FadeScreen(1, 0.5, broken);
+         engine.RunFor(0.1);
+         ServiceFade::FinishJob();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,10 +18,10 @@ using kelo::WarningPanel;
 // A bare panel template: a rectangle, a text and the component.
 void RegisterTestWarningPanel() {
   lumo::Templates::Register(WarningPanel::prefab_path, lumo::Template("WarningPanel", [](lumo::GameObject& root) {
-    if (!root.rectTransform()) root.AddRectTransform();
-    lumo::GameObject::CreateUI("Message", &root)->AddComponent<lumo::Text>();
-    root.AddComponent<WarningPanel>();
-  }));
+                              if (!root.rectTransform()) root.AddRectTransform();
+                              lumo::GameObject::CreateUI("Message", &root)->AddComponent<lumo::Text>();
+                              root.AddComponent<WarningPanel>();
+                            }));
 }
 
 int SiblingIndex(lumo::Component* c) { return c->transform()->GetSiblingIndex(); }
@@ -127,7 +127,8 @@ TEST_F(ScenesTest, ASecondServiceViewDestroysItselfAndADestroyedAgentIsMadeAgain
 // by itself after its time; while one is shown, asking again answers that one.
 TEST_F(ScenesTest, TryLaterMessageClosesOnATapOrByItself) {
   lumo::EventSystem::CreateIfMissing();
-  WarningPanel* panel = WarningPanel::ShowWarningTryLater(WarningPanel::Layer::AboveFade, WarningPanel::OrderedView::Yes, 2.0);
+  WarningPanel* panel =
+      WarningPanel::ShowWarningTryLater(WarningPanel::Layer::AboveFade, WarningPanel::OrderedView::Yes, 2.0);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->message(), "Oh, something broken. Please try again later.");
   EXPECT_EQ(WarningPanel::ShowWarningTryLater(), panel);
@@ -139,7 +140,8 @@ TEST_F(ScenesTest, TryLaterMessageClosesOnATapOrByItself) {
   EXPECT_EQ(WarningPanel::Current(), nullptr);
 
   lumo::Input::Reset();
-  engine.AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+  engine.AddHook(
+      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
   lumo::Ref<WarningPanel> tapped(WarningPanel::ShowWarningTryLater());
   ASSERT_TRUE(tapped);
   engine.Step();

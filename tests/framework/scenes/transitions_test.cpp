@@ -2,8 +2,8 @@
 // fallbacks, activation hold, and transitions without a cover template.
 #include <cmath>
 
-#include "scenes_fixture.h"
 #include "framework/scenes/warning_panel.h"
+#include "scenes_fixture.h"
 
 namespace scenes_test {
 namespace {
@@ -31,9 +31,8 @@ TEST_F(ScenesTest, DefaultTransitionRunsItsStepsInOrder) {
     journal.steps.push_back("obscured");
     EXPECT_NEAR(ServiceFade::CurrentAlpha(), 1.0f, 1e-6);
   });
-  int sub = lumo::SceneManager::SubscribeActiveSceneChanged([&](lumo::Scene, lumo::Scene to) {
-    journal.steps.push_back("active " + to.name());
-  });
+  int sub = lumo::SceneManager::SubscribeActiveSceneChanged(
+      [&](lumo::Scene, lumo::Scene to) { journal.steps.push_back("active " + to.name()); });
   auto work = std::make_shared<kelo::LoadableObject::LoadableEnumerator>(
       "work", std::make_shared<lumo::Routine>(RecordingWork(&journal.steps)));
   work->LoadForNextScene();
@@ -58,17 +57,17 @@ TEST_F(ScenesTest, DefaultTransitionRunsItsStepsInOrder) {
   lumo::SceneManager::UnsubscribeActiveSceneChanged(sub);
   ServiceFade::RemoveReceiver(&journal);
 
-  std::vector<std::string> expected = {"dark",        "obscured", "loadable", "loadable done",
-                                       "active B",    "freed",    "visible"};
+  std::vector<std::string> expected = {"dark", "obscured", "loadable", "loadable done", "active B", "freed", "visible"};
   EXPECT_EQ(journal.steps, expected);
   EXPECT_EQ(Active(), "B");
   EXPECT_TRUE(work->isDone());
   EXPECT_EQ(SceneLoaderBase::GetPreviousSceneName(), "A");
   EXPECT_FALSE(ServiceFade::Instance()->gameObject()->activeSelf());  // inactive while transparent
-  for (const char* line : {"Kelo SceneLoader \u25ba Prepare default transition", "Call Screen Obscured event",
-                           "Check Scene Offers skipped, offers not found", "All Offers are checked and skipped",
-                           "Load resources for scene count: 1", "Load resources for scene: work",
-                           "Load resources for scene done!", "Load target scene: B", "Complete TransitionHandlerMain: B"})
+  for (const char* line :
+       {"Kelo SceneLoader \u25ba Prepare default transition", "Call Screen Obscured event",
+        "Check Scene Offers skipped, offers not found", "All Offers are checked and skipped",
+        "Load resources for scene count: 1", "Load resources for scene: work", "Load resources for scene done!",
+        "Load target scene: B", "Complete TransitionHandlerMain: B"})
     EXPECT_TRUE(Logged(line)) << line;
 }
 
@@ -193,12 +192,15 @@ TEST_F(ScenesTest, NoLoadableSceneShowsTryLaterAndUncoversTheOldScene) {
     else
       SceneLoaderBase::SwitchToScene("AlsoNowhere");
     bool panel_above_cover = false;
-    ASSERT_TRUE(RunUntil([&] {
-      if (kelo::WarningPanel* panel = kelo::WarningPanel::Current(); panel && ServiceFade::Instance())
-        panel_above_cover |= panel->transform()->GetSiblingIndex() > ServiceFade::Instance()->transform()->GetSiblingIndex() &&
-                            ServiceFade::CurrentAlpha() > 0.9f;
-      return !SceneLoaderBase::IsLoadingLevel() && !ServiceFade::fadeJob();
-    }, 120));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (kelo::WarningPanel* panel = kelo::WarningPanel::Current(); panel && ServiceFade::Instance())
+            panel_above_cover |=
+                panel->transform()->GetSiblingIndex() > ServiceFade::Instance()->transform()->GetSiblingIndex() &&
+                ServiceFade::CurrentAlpha() > 0.9f;
+          return !SceneLoaderBase::IsLoadingLevel() && !ServiceFade::fadeJob();
+        },
+        120));
     EXPECT_TRUE(Logged("Kelo SceneLoader \u25ba First scene Nowhere are not found."));
     EXPECT_TRUE(panel_above_cover);
     ASSERT_NE(kelo::WarningPanel::Current(), nullptr);
@@ -258,7 +260,8 @@ TEST_F(ScenesTest, SetTargetSceneOutsideATransitionOnlyLogs) {
 
 TEST_F(ScenesTest, ViaEmptyUnloadsTheOldSceneFirst) {
   std::vector<std::string> actives;
-  int sub = lumo::SceneManager::SubscribeActiveSceneChanged([&](lumo::Scene, lumo::Scene to) { actives.push_back(to.name()); });
+  int sub = lumo::SceneManager::SubscribeActiveSceneChanged(
+      [&](lumo::Scene, lumo::Scene to) { actives.push_back(to.name()); });
   SceneLoaderBase::SwitchViaEmpty("B");
   ASSERT_TRUE(RunUntilIdle());
   lumo::SceneManager::UnsubscribeActiveSceneChanged(sub);
@@ -270,10 +273,12 @@ TEST_F(ScenesTest, ViaEmptyUnloadsTheOldSceneFirst) {
 TEST_F(ScenesTest, SimulatedTransitionKeepsTheSceneAndCallsBackAfterUncovering) {
   int changed = 0;
   bool was_loading = true;
-  auto t = SceneLoaderBase::SimulateTransition([&] {
-    ++changed;
-    was_loading = SceneLoaderBase::IsLoadingLevel();
-  }, nullptr);
+  auto t = SceneLoaderBase::SimulateTransition(
+      [&] {
+        ++changed;
+        was_loading = SceneLoaderBase::IsLoadingLevel();
+      },
+      nullptr);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->target_scene(), "Simulation-Scene");
   EXPECT_EQ(t->fade_color(), (lumo::Color{0, 0, 0, 1}));

@@ -47,7 +47,8 @@ class LevelTest : public ::testing::Test {
     kelo::AudioControllerBase::ResetForTests();
     kelo::Vibration::ResetForTests();
     engine = std::make_unique<lumo::Engine>();
-    engine->AddHook(lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
+    engine->AddHook(
+        lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
     lumo::InstallTweens(*engine);
     RegisterProgressScenes(*engine, BootHandOver::No);
     RegisterLevelScene(*engine);

@@ -55,9 +55,9 @@ TEST_F(PuzzleTest, TheHighestIndexFirstCompletesTheLevelAndSilencesLaterIntroSte
 
 TEST_F(PuzzleTest, TheLastPlacementLightsNothingAndWinsInTheSameCall) {
   struct Case {
-    int level;      // stored progress
-    int place;      // location played
-    int expected;   // progress after the win
+    int level;     // stored progress
+    int place;     // location played
+    int expected;  // progress after the win
   };
   for (Case c : {Case{2, 2, 3}, Case{5, 2, 5}}) {
     SCOPED_TRACE("progress " + std::to_string(c.level) + ", place " + std::to_string(c.place));
@@ -148,9 +148,9 @@ TEST(WinTable, StarsFollowTheBudgetInThirdsAndFiveSecondsShort) {
     int toys, stars;
   };
   const Case cases[] = {
-      {0, 10, 3, 3},     {9.99f, 10, 3, 3}, {10, 10, 3, 2}, {19.99f, 10, 3, 2}, {20, 10, 3, 1},
-      {24.99f, 10, 3, 1}, {25, 10, 3, 0},   {0, 6, 1, 3},   {1.99f, 6, 1, 3},   {2, 6, 1, 2},
-      {3.99f, 6, 1, 2},   {4, 6, 1, 0},     {0.5f, 6, 1, 3},
+      {0, 10, 3, 3},      {9.99f, 10, 3, 3}, {10, 10, 3, 2},  {19.99f, 10, 3, 2}, {20, 10, 3, 1},
+      {24.99f, 10, 3, 1}, {25, 10, 3, 0},    {0, 6, 1, 3},    {1.99f, 6, 1, 3},   {2, 6, 1, 2},
+      {3.99f, 6, 1, 2},   {4, 6, 1, 0},      {0.5f, 6, 1, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlaygroundController::StarsFor(c.timer, c.step, c.toys), c.stars)
@@ -239,7 +239,8 @@ lumo::Template FixturePuzzle(int toys, int homes, int places, int layouts) {
       for (int i = 0; i < places; ++i) p.Holder.emplace_back(lumo::GameObject::Create("Place", &root)->transform());
       puzzle->PlaceHolderSettings.push_back(p);
     }
-    for (int i = 0; i < homes; ++i) puzzle->TablePlaceHolders.emplace_back(lumo::GameObject::Create("Home", &root)->transform());
+    for (int i = 0; i < homes; ++i)
+      puzzle->TablePlaceHolders.emplace_back(lumo::GameObject::Create("Home", &root)->transform());
     for (int i = 0; i < toys; ++i) {
       lumo::GameObject* t = lumo::GameObject::Create("Toy" + std::to_string(i), &root);
       auto* toy = t->AddComponent<Toy>();
@@ -272,7 +273,8 @@ TEST_F(PuzzleTest, TooFewPlacesAreToldAndAToyWithoutOneStaysWhereItsTemplatePutI
     lumo::SceneManager::LoadScene("GameMenu");
     engine->Step();
     lumo::Log::Reset();
-    OpenPlace(0, [&](PlaygroundController& l) { l.PuzzlesPrefabs[0] = FixturePuzzle(2, c.homes, c.places, c.layouts); });
+    OpenPlace(0,
+              [&](PlaygroundController& l) { l.PuzzlesPrefabs[0] = FixturePuzzle(2, c.homes, c.places, c.layouts); });
     EXPECT_TRUE(lumo::Log::Contains(c.told));
     ASSERT_EQ(puzzle().Toys.size(), 2u);
     Toy& last = toy(1);
@@ -290,7 +292,8 @@ TEST_F(PuzzleTest, TooFewPlacesAreToldAndAToyWithoutOneStaysWhereItsTemplatePutI
 
 TEST_F(PuzzleTest, ATemplateNameOutsideTheListIsToldAndTheNameKept) {
   OpenPlace(2, [](PlaygroundController& l) {
-    l.PuzzlesPrefabs[2] = lumo::Template("Attic", [](lumo::GameObject& root) { root.AddComponent<PuzzlesController>(); });
+    l.PuzzlesPrefabs[2] =
+        lumo::Template("Attic", [](lumo::GameObject& root) { root.AddComponent<PuzzlesController>(); });
   });
   EXPECT_EQ(level().NameScene, PlaygroundController::NamesScenes::KidRoom);
   EXPECT_TRUE(lumo::Log::Contains("\"Attic\" names no puzzle"));

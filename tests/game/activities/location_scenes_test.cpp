@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "level_fixture.h"
 #include "game/locations/play_animations_lumo.h"
+#include "level_fixture.h"
 #include "platform/skeleton.h"
 
 namespace game::testing {
@@ -129,12 +129,18 @@ TEST_F(LocationTest, ASkipCutsThePhraseAndContinuesWithTheNextStep) {
     bool logs;
   };
   const Case cases[] = {
-      {0, "phrase1", 0, "skip:phrase2", 1, true},    {0, "phrase2", 1, "skip:phrase3", 1, true},
-      {0, "phrase3", 2, "skip:phrase4", 1, true},    {0, "phrase4", 3, "skip:phrase5", 2, true},
-      {1, "A", 0, "skip:phrase1-skip", 2, true},     {2, "phrase1", 0, "skip:phrase2", 2, false},
-      {2, "phrase2", 1, "skip:C-skip", 2, false},    {4, "A", 0, "skip:phrase2-skip", 2, true},
-      {4, "skip:phrase2-skip", 1, "skip:end-skip", 2, true}, {6, "A", 0, "skip:phrase1-skip", 2, true},
-      {7, "phrase1", 0, "skip:phrase2", 2, true},    {7, "phrase3", 2, "skip:phrase4", 2, true},
+      {0, "phrase1", 0, "skip:phrase2", 1, true},
+      {0, "phrase2", 1, "skip:phrase3", 1, true},
+      {0, "phrase3", 2, "skip:phrase4", 1, true},
+      {0, "phrase4", 3, "skip:phrase5", 2, true},
+      {1, "A", 0, "skip:phrase1-skip", 2, true},
+      {2, "phrase1", 0, "skip:phrase2", 2, false},
+      {2, "phrase2", 1, "skip:C-skip", 2, false},
+      {4, "A", 0, "skip:phrase2-skip", 2, true},
+      {4, "skip:phrase2-skip", 1, "skip:end-skip", 2, true},
+      {6, "A", 0, "skip:phrase1-skip", 2, true},
+      {7, "phrase1", 0, "skip:phrase2", 2, true},
+      {7, "phrase3", 2, "skip:phrase4", 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.location) + " at " + c.tapAt);
@@ -172,9 +178,9 @@ TEST_F(LocationTest, EveryPlaceHandsOverToTheSearchWithTheTableInAndTheFirstToyL
     int finalSkip;
     bool catcher;
   };
-  const Case cases[] = {{0, nullptr, 1, true}, {1, nullptr, 1, true}, {2, nullptr, 2, true}, {3, nullptr, 0, false},
-                        {4, "fon les", 1, true}, {5, "fon les", 0, false}, {6, nullptr, 1, true},
-                        {7, "fon more", 2, true}};
+  const Case cases[] = {{0, nullptr, 1, true},  {1, nullptr, 1, true},   {2, nullptr, 2, true},
+                        {3, nullptr, 0, false}, {4, "fon les", 1, true}, {5, "fon les", 0, false},
+                        {6, nullptr, 1, true},  {7, "fon more", 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
     lumo::SceneManager::LoadScene("GameMenu");
@@ -272,7 +278,6 @@ TEST_F(LocationTest, TheFirstRunMeetsMamaInFourPhrasesAndOpensTheMapOnce) {
   engine->RunFor(2);
   EXPECT_EQ(lumo::SceneManager::GetActiveScene().name(), "GameMenu");
 }
-
 
 // The second character's next animation when one ends, by place and flags; the sounds some ends start.
 TEST_F(LocationTest, SecondCharactersFollowTheirRulesAtEachEnd) {
@@ -375,10 +380,14 @@ TEST_F(LocationTest, MamaCooksRoundAndAnswersWithSayWhileSheTalks) {
     bool says;
     const char* next;  // null: nothing
   };
-  const Case cases[] = {{"Cooking", false, "CookingEat"},     {"CookingEat", false, "CookingPepper"},
-                        {"CookingPepper", false, "CookingSalt"}, {"CookingSalt", false, "Cooking"},
-                        {"Say", false, "Idle1"},                 {"Idle1", false, nullptr},
-                        {"Cooking", true, "Say"},                {"Say", true, "Say"}};
+  const Case cases[] = {{"Cooking", false, "CookingEat"},
+                        {"CookingEat", false, "CookingPepper"},
+                        {"CookingPepper", false, "CookingSalt"},
+                        {"CookingSalt", false, "Cooking"},
+                        {"Say", false, "Idle1"},
+                        {"Idle1", false, nullptr},
+                        {"Cooking", true, "Say"},
+                        {"Say", true, "Say"}};
   PlayAnimationsMama mama;
   for (const Case& c : cases) {
     mama.says = c.says;

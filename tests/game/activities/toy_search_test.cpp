@@ -61,7 +61,8 @@ class Session {
 };
 
 Json Centre(const Json& rect) {
-  return Json::array({rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2});
+  return Json::array(
+      {rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2});
 }
 
 class ToySearch : public lumo_test::FreshFolderTest {

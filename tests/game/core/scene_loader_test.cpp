@@ -2,9 +2,9 @@
 // names, and the back key.
 #include <gtest/gtest.h>
 
-#include "framework/foundation/kelo_debug.h"
 #include "framework/foundation/coroutine_handler.h"
 #include "framework/foundation/kelo_boot.h"
+#include "framework/foundation/kelo_debug.h"
 #include "framework/foundation/next_frame_call.h"
 #include "framework/scenes/service_fade.h"
 #include "game/boot/game.h"

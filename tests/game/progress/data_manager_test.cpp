@@ -111,7 +111,7 @@ TEST_F(DataManagerTest, LevelsOnlyRiseByAssignmentButSetLevelMayLowerTheChoice) 
 
 TEST_F(DataManagerTest, AddLevelCountsOnlyTheNewestOpenLocation) {
   DataManager::SetLevelValue(3);
-  DataManager::SetLevel(1);  // replaying location 1; saves level 3
+  DataManager::SetLevel(1);       // replaying location 1; saves level 3
   DataManager::SetLevelValue(4);  // in memory only, to see whether AddLevel saves
   DataManager::SetLevelTempValue(1);
   DataManager::AddLevel(1);
@@ -133,8 +133,18 @@ TEST_F(DataManagerTest, FinaleAndRestartMenuAnswers) {
   const Case cases[] = {
       {"finale with restart off still wins", [] { DataManager::SetREstart(false); }, {6, 6, 0, 0, 1}},
       {"finale", [] { DataManager::SetREstart(true); }, {6, 6, 0, 1, 1}},
-      {"keep progress", [] { DataManager::SetREstart(true); DataManager::RestartGame(false); }, {6, 6, 1, 0, 1}},
-      {"start over", [] { DataManager::SetREstart(true); DataManager::RestartGame(true); }, {0, 6, 1, 0, 0}},
+      {"keep progress",
+       [] {
+         DataManager::SetREstart(true);
+         DataManager::RestartGame(false);
+       },
+       {6, 6, 1, 0, 1}},
+      {"start over",
+       [] {
+         DataManager::SetREstart(true);
+         DataManager::RestartGame(true);
+       },
+       {0, 6, 1, 0, 0}},
       {"first run seen", [] { DataManager::SetFirstRun(true); }, {6, 6, 1, 0, 0}},
   };
   for (const Case& c : cases) {

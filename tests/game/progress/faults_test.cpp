@@ -28,7 +28,9 @@ Json Focus(bool focused) { return {{"cmd", "app"}, {"focus", focused}}; }
 Json SetLevel(int level) { return {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", level}}; }
 
 // An advert that never closes counts as closed 3 s after the app is back in focus.
-std::vector<Json> LeaveAndComeBack() { return {{{"cmd", "wait"}, {"seconds", 1}}, Focus(false), {{"cmd", "wait"}, {"seconds", 2}}, Focus(true)}; }
+std::vector<Json> LeaveAndComeBack() {
+  return {{{"cmd", "wait"}, {"seconds", 1}}, Focus(false), {{"cmd", "wait"}, {"seconds", 2}}, Focus(true)};
+}
 
 class Faults : public lumo_test::FreshFolderTest {
  protected:
@@ -43,9 +45,15 @@ TEST_F(Faults, EveryInjectedFaultEndsUncoveredAndTheGameGoesOn) {
     const char* lands;            // the scene the switch ends in
   };
   const Case cases[] = {
-      {"loadable_never_finishes", {}, "Loadable FaultLoadableNeverFinishes did not finish within 10 seconds", "GameMenu"},
+      {"loadable_never_finishes",
+       {},
+       "Loadable FaultLoadableNeverFinishes did not finish within 10 seconds",
+       "GameMenu"},
       {"loadable_throws", {}, "Loadable runtime_error - injected fault: the loadable fails", "GameMenu"},
-      {"fade_callback_throws", {}, "Service Fade Callback runtime_error - injected fault: the fade callback fails", "GameMenu"},
+      {"fade_callback_throws",
+       {},
+       "Service Fade Callback runtime_error - injected fault: the fade callback fails",
+       "GameMenu"},
       {"scene_missing", {}, "First scene MainMenu are not found.", "MainMenu"},
       {"ad_stays_visible", LeaveAndComeBack(), "it counts as closed.", "GameMenu"},
       {"prefs_write_fails", {}, "Prefs: the preferences were not saved", "GameMenu"},
@@ -56,7 +64,8 @@ TEST_F(Faults, EveryInjectedFaultEndsUncoveredAndTheGameGoesOn) {
     fs::path folder = dir_ / c.kind;
     fs::create_directories(folder);
     std::vector<Json> requests = {SetLevel(2), WaitScene("MainMenu"), WaitInteractive(2), Fault(c.kind)};
-    if (std::string(c.kind) == "prefs_write_fails") requests.push_back({{"cmd", "set_pref"}, {"key", "PROBE"}, {"int", 1}});
+    if (std::string(c.kind) == "prefs_write_fails")
+      requests.push_back({{"cmd", "set_pref"}, {"key", "PROBE"}, {"int", 1}});
     requests.push_back(Tap("PlayButton"));
     std::size_t tap = requests.size() - 1;
     requests.insert(requests.end(), c.after_tap.begin(), c.after_tap.end());
@@ -116,7 +125,7 @@ TEST_F(Faults, AFailedSaveKeepsTheOldFileAndTheNextSaveWorks) {
 // map has no way back to the menu, so the run starts the program anew every thirty changes (on the same
 // data folder), which is also how the menu comes round again.
 TEST_F(Faults, SoakOfSceneChangesWithAFaultEveryTenth) {
-  const std::vector<std::string> kinds = {"loadable_never_finishes", "loadable_throws", "fade_callback_throws",
+  const std::vector<std::string> kinds = {"loadable_never_finishes", "loadable_throws",  "fade_callback_throws",
                                           "scene_missing",           "ad_stays_visible", "prefs_write_fails",
                                           "prefs_read_fails_once"};
   std::mt19937 random(20261224);

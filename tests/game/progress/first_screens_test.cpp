@@ -32,19 +32,19 @@ const Json kPlayButton = Json::array({960, 640});
 
 TEST_F(FirstScreens, MenuPlayMapAutoStartIntroductionAndBack) {
   std::vector<Json> answers = Drive({
-      WaitScene("MainMenu"),                                   // 0
-      {{"cmd", "wait"}, {"seconds", 1}},                       // 1: the fade into the menu ends
-      {{"cmd", "find"}, {"path", "PlayButton"}},               // 2
-      {{"cmd", "tap"}, {"at", kPlayButton}},                   // 3
-      WaitScene("GameMenu"),                                   // 4
-      {{"cmd", "map"}},                                        // 5
-      {{"cmd", "wait"}, {"seconds", 12}},                      // 6: not yet
-      {{"cmd", "state"}},                                      // 7
-      WaitScene("Sample", 5),                                  // 8: 14 s + the icon animation
-      {{"cmd", "level"}},                                      // 9: the introduction plays
-      {{"cmd", "prefs"}},                                      // 10
-      WaitScene("GameMenu", 40),                               // 11: back on the map after four phrases
-      {{"cmd", "prefs"}},                                      // 12
+      WaitScene("MainMenu"),                      // 0
+      {{"cmd", "wait"}, {"seconds", 1}},          // 1: the fade into the menu ends
+      {{"cmd", "find"}, {"path", "PlayButton"}},  // 2
+      {{"cmd", "tap"}, {"at", kPlayButton}},      // 3
+      WaitScene("GameMenu"),                      // 4
+      {{"cmd", "map"}},                           // 5
+      {{"cmd", "wait"}, {"seconds", 12}},         // 6: not yet
+      {{"cmd", "state"}},                         // 7
+      WaitScene("Sample", 5),                     // 8: 14 s + the icon animation
+      {{"cmd", "level"}},                         // 9: the introduction plays
+      {{"cmd", "prefs"}},                         // 10
+      WaitScene("GameMenu", 40),                  // 11: back on the map after four phrases
+      {{"cmd", "prefs"}},                         // 12
   });
   for (std::size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i]["ok"], true) << i << ": " << answers[i];
   EXPECT_EQ(answers[2]["found"], true);

@@ -73,13 +73,19 @@ TEST_F(GameMenuTest, IconsMarkersAndPathFollowTheProgress) {
     int lists;                 // dotted path lists shown
   };
   const Case cases[] = {
-      {0, false, 0, 0, {0, 1, 2}, 0},  {1, false, 1, 1, {1, 2}, 0},     {3, false, 3, 3, {3, 4, 5}, 2},
-      {5, false, 5, 5, {5}, 4},        {7, false, 7, 7, {7}, 6},
+      {0, false, 0, 0, {0, 1, 2}, 0},
+      {1, false, 1, 1, {1, 2}, 0},
+      {3, false, 3, 3, {3, 4, 5}, 2},
+      {5, false, 5, 5, {5}, 4},
+      {7, false, 7, 7, {7}, 6},
       // All eight done before the finale: every location open to replay, no next one.
       {8, false, 8, -1, {}, 7},
-      {2, true, 8, -1, {2}, 1},        {8, true, 8, -1, {}, 7},
+      {2, true, 8, -1, {2}, 1},
+      {8, true, 8, -1, {}, 7},
       // A damaged store reads as the nearest level.
-      {-1, false, 0, 0, {0, 1, 2}, 0}, {9, false, 8, -1, {}, 7},        {1000, false, 8, -1, {}, 7},
+      {-1, false, 0, 0, {0, 1, 2}, 0},
+      {9, false, 8, -1, {}, 7},
+      {1000, false, 8, -1, {}, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + (c.win ? " win" : ""));
@@ -318,9 +324,7 @@ TEST_F(GameMenuTest, ThePositionRecorderWritesAndReadsItsPoints) {
   EXPECT_EQ(map->PointsList2.size(), 8u);
 
   // A damaged resource leaves the list as it was and says so.
-  {
-    std::ofstream(dir_ / "Resources" / "Points.txt") << "[{\"PointsElements\": 3}]";
-  }
+  { std::ofstream(dir_ / "Resources" / "Points.txt") << "[{\"PointsElements\": 3}]"; }
   lumo::Resources::Refresh();
   map->PointsList2.clear();
   map->LoadData();

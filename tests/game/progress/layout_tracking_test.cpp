@@ -27,13 +27,30 @@ const Json kLayout = {{"cmd", "layout"}};
 TEST_F(LayoutTracking, EveryLandedSceneHasTheSameRectanglesAsTheFullWalk) {
   const std::vector<Json> script = {
       {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 3}},
-      WaitScene("MainMenu"), kLayout, Wait(1), kLayout,
-      {{"cmd", "tap"}, {"at", {960, 640}}}, kLayout, Wait(0.2), kLayout,  // the play button; the fade out
-      WaitScene("GameMenu"), kLayout, Wait(1), kLayout,
-      {{"cmd", "tap"}, {"at", {1680, 450}}}, kLayout,  // the tool house
-      WaitScene("Sample"), kLayout, Wait(1), kLayout,
-      {{"cmd", "key"}, {"key", "Escape"}}, kLayout,
-      WaitScene("GameMenu"), kLayout, Wait(1), kLayout,
+      WaitScene("MainMenu"),
+      kLayout,
+      Wait(1),
+      kLayout,
+      {{"cmd", "tap"}, {"at", {960, 640}}},
+      kLayout,
+      Wait(0.2),
+      kLayout,  // the play button; the fade out
+      WaitScene("GameMenu"),
+      kLayout,
+      Wait(1),
+      kLayout,
+      {{"cmd", "tap"}, {"at", {1680, 450}}},
+      kLayout,  // the tool house
+      WaitScene("Sample"),
+      kLayout,
+      Wait(1),
+      kLayout,
+      {{"cmd", "key"}, {"key", "Escape"}},
+      kLayout,
+      WaitScene("GameMenu"),
+      kLayout,
+      Wait(1),
+      kLayout,
   };
   std::filesystem::create_directories(dir_ / "listed");
   std::filesystem::create_directories(dir_ / "full");

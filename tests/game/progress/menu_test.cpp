@@ -7,8 +7,8 @@
 #include "framework/localization/localization_text.h"
 #include "game/core/audio_controller.h"
 #include "game/progress/game_settings.h"
-#include "game/progress/main_menu_controller.h"
 #include "game/progress/locations.h"
+#include "game/progress/main_menu_controller.h"
 #include "game/progress/play_button_pulsation.h"
 #include "progress_fixture.h"
 
@@ -118,7 +118,6 @@ TEST_F(MenuTest, SettingsFacadeForwardsToVibrationAndTheSoundGroups) {
 
   EXPECT_EQ(GameSettings::GetCurrentLang(), kelo::LanguageName(kelo::LocalizationManager::GetLanguage()));
 }
-
 
 // A change the loader turns down is answered as refused, and the scene stays.
 TEST_F(MenuTest, ASceneChangeTheLoaderRefusesIsNotReportedAsStarted) {

@@ -49,9 +49,11 @@ TEST(ScreenShapeTest, TheThreeShapesAndNone) {
     ScreenShape shape;
   };
   const Case cases[] = {
-      {1024, 768, ScreenShape::Ratio4x3},  {1280, 960, ScreenShape::Ratio4x3},   {1920, 1080, ScreenShape::Ratio16x9},
-      {1366, 768, ScreenShape::Ratio16x9}, {1280, 800, ScreenShape::Ratio16x10}, {1800, 1080, ScreenShape::None},  // 5:3
-      {2560, 1080, ScreenShape::None},     {2400, 1080, ScreenShape::None},      {0, 1080, ScreenShape::None},
+      {1024, 768, ScreenShape::Ratio4x3},   {1280, 960, ScreenShape::Ratio4x3},
+      {1920, 1080, ScreenShape::Ratio16x9}, {1366, 768, ScreenShape::Ratio16x9},
+      {1280, 800, ScreenShape::Ratio16x10}, {1800, 1080, ScreenShape::None},  // 5:3
+      {2560, 1080, ScreenShape::None},      {2400, 1080, ScreenShape::None},
+      {0, 1080, ScreenShape::None},
   };
   for (const Case& c : cases) EXPECT_EQ(ShapeOf(c.w, c.h), c.shape) << c.w << "x" << c.h;
   EXPECT_EQ(ShapeName(ScreenShape::Ratio16x10), "16:10");
@@ -103,8 +105,7 @@ TEST(RectTransformAlignerTest, WidensOnlyBeyondItsAspect) {
   };
   const Case cases[] = {
       {2520, 1080, 1920, 1080, 300, 0},  // 21:9, a full-height panel
-      {1920, 1080, 1920, 1080, 0, 0},
-      {1440, 1080, 1920, 1080, 0, 0},
+      {1920, 1080, 1920, 1080, 0, 0},   {1440, 1080, 1920, 1080, 0, 0},
       {1080, 2520, 1080, 1920, 0, 300},  // portrait widens the height
       {0, 1080, 1920, 1080, 0, 0},       // a minimised window
   };
@@ -224,7 +225,7 @@ TEST_F(ScreenFitTest, LeavingTheLevelWithAReadyAdvertCoversAndTheMapUncovers) {
   EXPECT_TRUE(Logged("1   1"));
   EXPECT_TRUE(Logged("False   1"));
   engine->Step();
-  EXPECT_GT(Cover()->image->fillAmount(), 0);  // filling in towards full
+  EXPECT_GT(Cover()->image->fillAmount(), 0);                              // filling in towards full
   EXPECT_EQ(Cover()->emblem->fillAmount(), Cover()->image->fillAmount());  // the star follows the fill
   for (int i = 0; i < 120 && ActiveScene() != "GameMenu"; ++i) engine->Step();
   ASSERT_EQ(ActiveScene(), "GameMenu");

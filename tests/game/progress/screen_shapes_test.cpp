@@ -52,9 +52,17 @@ void ExpectComposed(const Json& fit, const std::string& where) {
 std::vector<Json> VisitEveryScene() {
   return {
       {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 5}},
-      WaitScene("MainMenu"), Wait(1), kFit,                      // 3
-      Tap("PlayButton"), WaitScene("GameMenu"), Wait(1), kFit,   // 7
-      Tap("sad3Image"), WaitScene("Sample"), Wait(1), kFit,      // 11
+      WaitScene("MainMenu"),
+      Wait(1),
+      kFit,  // 3
+      Tap("PlayButton"),
+      WaitScene("GameMenu"),
+      Wait(1),
+      kFit,  // 7
+      Tap("sad3Image"),
+      WaitScene("Sample"),
+      Wait(1),
+      kFit,  // 11
   };
 }
 
@@ -132,21 +140,21 @@ TEST_F(ScreenShapes, TheAuditSeesAPictureOffItsAspectAndABareEdge) {
 TEST_F(ScreenShapes, BadSafeAreasAreRefused) {
   // At start: the program says what it expects and does not run.
   for (const char* bad : {"110,0,0", "a,b,c,d", "-1,0,0,0", "1000,0,1000,0", "0,600,0,600"}) {
-    lumo_test::RunResult r = lumo_test::RunLumo({"--headless", "--frames", "1", "--size", "1920x1080",
-                                                 "--safe-area", bad, "--data-dir", (dir_ / "d").string()},
-                                                "", dir_ / "stderr.txt");
+    lumo_test::RunResult r = lumo_test::RunLumo(
+        {"--headless", "--frames", "1", "--size", "1920x1080", "--safe-area", bad, "--data-dir", (dir_ / "d").string()},
+        "", dir_ / "stderr.txt");
     EXPECT_EQ(r.exit_code, 2) << bad;
     EXPECT_NE(r.err.find("--safe-area: expected L,T,R,B"), std::string::npos) << bad << ": " << r.err;
   }
   // Through the driver: an error, and the safe area in force stays.
-  std::vector<Json> answers = Drive({"--safe-area", "110,0,0,50"},
-                                    {{{"cmd", "safe_area"}, {"insets", Json::array({1, 2, 3})}},
-                                     {{"cmd", "safe_area"}, {"insets", Json::array({-5, 0, 0, 0})}},
-                                     {{"cmd", "safe_area"}, {"insets", Json::array({1000, 0, 1000, 0})}},
-                                     {{"cmd", "window"}, {"size", Json::array({0, 1080})}},
-                                     kFit,
-                                     {{"cmd", "safe_area"}, {"insets", nullptr}},
-                                     kFit});
+  std::vector<Json> answers =
+      Drive({"--safe-area", "110,0,0,50"}, {{{"cmd", "safe_area"}, {"insets", Json::array({1, 2, 3})}},
+                                            {{"cmd", "safe_area"}, {"insets", Json::array({-5, 0, 0, 0})}},
+                                            {{"cmd", "safe_area"}, {"insets", Json::array({1000, 0, 1000, 0})}},
+                                            {{"cmd", "window"}, {"size", Json::array({0, 1080})}},
+                                            kFit,
+                                            {{"cmd", "safe_area"}, {"insets", nullptr}},
+                                            kFit});
   for (int i = 0; i < 4; ++i) EXPECT_EQ(answers[i]["ok"], false) << i << ": " << answers[i];
   EXPECT_EQ(answers[4]["safe_area"], Json::array({110, 0, 1810, 1030}));
   EXPECT_EQ(answers[6]["safe_area"], Json::array({0, 0, 1920, 1080}));
@@ -155,24 +163,28 @@ TEST_F(ScreenShapes, BadSafeAreasAreRefused) {
 // A child on a wide phone with a notch: menu, map, a location, back to the map with an advert due. The
 // cover fills over the level, the map comes, and the cover empties again; every tap lands in the safe area.
 TEST_F(ScreenShapes, AChildsTripWithAnAdvertDue) {
-  std::vector<Json> answers = Drive(
-      {"--size", "2400x1080", "--safe-area", "110,0,0,50"},
-      {
-          {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 5}},
-          {{"cmd", "ad_ready"}, {"interstitial", true}},  // 1
-          WaitScene("MainMenu"), Wait(1),                 // 1, 2
-          Tap("PlayButton"),                              // 3
-          WaitScene("GameMenu"), Wait(1),                 // 4, 5
-          Tap("sad3Image"),                               // 6: the next place after five done
-          WaitScene("Sample", 5), Wait(1),                // 7, 8
-          kFit,                                           // 9
-          Tap("MenuObj"),                                 // 10
-          {{"cmd", "step"}, {"frames", 2}},               // 11
-          kFit,                                           // 12: covering over the level
-          WaitScene("GameMenu"),                          // 13
-          Wait(0.3), kFit,                                // 14, 15: emptying
-          Wait(1.1), kFit,                                // 16, 17: gone
-      });
+  std::vector<Json> answers = Drive({"--size", "2400x1080", "--safe-area", "110,0,0,50"},
+                                    {
+                                        {{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 5}},
+                                        {{"cmd", "ad_ready"}, {"interstitial", true}},  // 1
+                                        WaitScene("MainMenu"),
+                                        Wait(1),            // 1, 2
+                                        Tap("PlayButton"),  // 3
+                                        WaitScene("GameMenu"),
+                                        Wait(1),           // 4, 5
+                                        Tap("sad3Image"),  // 6: the next place after five done
+                                        WaitScene("Sample", 5),
+                                        Wait(1),                           // 7, 8
+                                        kFit,                              // 9
+                                        Tap("MenuObj"),                    // 10
+                                        {{"cmd", "step"}, {"frames", 2}},  // 11
+                                        kFit,                              // 12: covering over the level
+                                        WaitScene("GameMenu"),             // 13
+                                        Wait(0.3),
+                                        kFit,  // 14, 15: emptying
+                                        Wait(1.1),
+                                        kFit,  // 16, 17: gone
+                                    });
   for (std::size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i]["ok"], true) << i << ": " << answers[i];
   const Json& safe = answers[10]["safe_area"];
   for (int i : {4, 7, 11}) {

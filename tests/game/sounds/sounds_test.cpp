@@ -33,12 +33,14 @@ struct Phrase {
 
 // Who says each line of the introductions.
 const Phrase kPhrases[] = {
-    {"lu-1", "Lumo"},   {"mu-1", "Mama"},   {"lu-2", "Lumo"},   {"mu-2", "Mama"},
-    {"lu-3", "Lumo"},   {"lu-4", "Lumo"},   {"lu-12", "Lumo"},  {"lu-13", "Lumo"},
-    {"lu-kid-candy-wrapped", "Lumo"},       {"lu-17", "Lumo"},  {"lu-28", "Lumo"},
-    {"du-1", "Tato"},   {"lu-40", "Lumo"},  {"gm-1", "Granny"}, {"lu-72", "Lumo"},
-    {"gu-1", "Keeper"}, {"lu-83", "Lumo"},  {"gu-2", "Keeper"}, {"lu-90", "Lumo"},
-    {"gu-3", "Keeper"}, {"lu-91", "Lumo"},  {"gu-4", "Keeper"},
+    {"lu-1", "Lumo"},   {"mu-1", "Mama"},   {"lu-2", "Lumo"},
+    {"mu-2", "Mama"},   {"lu-3", "Lumo"},   {"lu-4", "Lumo"},
+    {"lu-12", "Lumo"},  {"lu-13", "Lumo"},  {"lu-kid-candy-wrapped", "Lumo"},
+    {"lu-17", "Lumo"},  {"lu-28", "Lumo"},  {"du-1", "Tato"},
+    {"lu-40", "Lumo"},  {"gm-1", "Granny"}, {"lu-72", "Lumo"},
+    {"gu-1", "Keeper"}, {"lu-83", "Lumo"},  {"gu-2", "Keeper"},
+    {"lu-90", "Lumo"},  {"gu-3", "Keeper"}, {"lu-91", "Lumo"},
+    {"gu-4", "Keeper"},
 };
 
 std::string ReadAll(const fs::path& path) {
@@ -107,8 +109,8 @@ TEST(SoundsTest, EachSpeakerHasAVoiceOfTheirOwn) {
     const char* name;
     int slowest, fastest;
   };
-  for (const Grown& g : {Grown{"Mama", 80, 450}, Grown{"Tato", 80, 450}, Grown{"Granny", 125, 135},
-                         Grown{"Keeper", 125, 135}}) {
+  for (const Grown& g :
+       {Grown{"Mama", 80, 450}, Grown{"Tato", 80, 450}, Grown{"Granny", 125, 135}, Grown{"Keeper", 125, 135}}) {
     SCOPED_TRACE(g.name);
     ASSERT_TRUE(rows.count(g.name));
     const SpeakerRow& row = rows.at(g.name);
@@ -169,9 +171,9 @@ struct Effect {
 };
 
 const Effect kEffects[] = {
-    {"dzi1", 1.0, true},        {"dzi2", 0, false},      {"dzi3", 0, false},     {"dzi4", 0, false},
-    {"dzi5", 0, false},         {"dzi6", 0, false},      {"Leo masina", 2.0, true},
-    {"Polivalka", 1.5, false},  {"fon les", 40.0, true}, {"fon more", 40.0, true},
+    {"dzi1", 1.0, true},     {"dzi2", 0, false},       {"dzi3", 0, false},        {"dzi4", 0, false},
+    {"dzi5", 0, false},      {"dzi6", 0, false},       {"Leo masina", 2.0, true}, {"Polivalka", 1.5, false},
+    {"fon les", 40.0, true}, {"fon more", 40.0, true},
 };
 
 TEST(SoundsTest, EffectsAndLoopsHaveTheirLengthsAndLoopsJoinWithoutAClick) {

@@ -22,7 +22,8 @@ TEST_F(ApplicationTest, BuildFactsAndPlatformClaims) {
   EXPECT_EQ(Application::Platform(), RuntimePlatform::LinuxPlayer);
   EXPECT_FALSE(Application::IsMobile());
   EXPECT_EQ(static_cast<int>(RuntimePlatform::Android), 11);
-  for (auto [platform, mobile] : {std::pair{RuntimePlatform::Android, true}, {RuntimePlatform::IPhonePlayer, true},
+  for (auto [platform, mobile] : {std::pair{RuntimePlatform::Android, true},
+                                  {RuntimePlatform::IPhonePlayer, true},
                                   {RuntimePlatform::WindowsPlayer, false}}) {
     Application::SetPlatform(platform);
     EXPECT_EQ(Application::IsMobile(), mobile) << RuntimePlatformName(platform);
@@ -39,13 +40,13 @@ TEST_F(ApplicationTest, LanguageFromLocaleNames) {
     const char* locale;
     SystemLanguage language;
   };
-  for (const Case& c : {Case{"ru_RU.UTF-8", SystemLanguage::Russian}, Case{"de", SystemLanguage::German},
-                        Case{"en_GB.utf8@euro", SystemLanguage::English}, Case{"C", SystemLanguage::English},
-                        Case{"POSIX", SystemLanguage::English}, Case{"uk_UA", SystemLanguage::Ukrainian},
-                        Case{"zh_TW.UTF-8", SystemLanguage::ChineseTraditional},
-                        Case{"zh_CN", SystemLanguage::ChineseSimplified}, Case{"sr_RS", SystemLanguage::SerboCroatian},
-                        Case{"nb_NO", SystemLanguage::Norwegian}, Case{"xx_YY", SystemLanguage::Unknown},
-                        Case{"", SystemLanguage::Unknown}}) {
+  for (const Case& c :
+       {Case{"ru_RU.UTF-8", SystemLanguage::Russian}, Case{"de", SystemLanguage::German},
+        Case{"en_GB.utf8@euro", SystemLanguage::English}, Case{"C", SystemLanguage::English},
+        Case{"POSIX", SystemLanguage::English}, Case{"uk_UA", SystemLanguage::Ukrainian},
+        Case{"zh_TW.UTF-8", SystemLanguage::ChineseTraditional}, Case{"zh_CN", SystemLanguage::ChineseSimplified},
+        Case{"sr_RS", SystemLanguage::SerboCroatian}, Case{"nb_NO", SystemLanguage::Norwegian},
+        Case{"xx_YY", SystemLanguage::Unknown}, Case{"", SystemLanguage::Unknown}}) {
     EXPECT_EQ(SystemLanguageFromLocale(c.locale), c.language) << c.locale;
   }
   EXPECT_EQ(SystemLanguageName(SystemLanguage::SerboCroatian), "SerboCroatian");
@@ -74,7 +75,10 @@ TEST_F(ApplicationTest, LanguageFollowsTheEnvironmentInOrderUnlessForced) {
   Application::SetSystemLanguage(SystemLanguage::German);
   EXPECT_EQ(Application::GetSystemLanguage(), SystemLanguage::German);
   for (std::size_t i = 0; i < std::size(vars); ++i) {
-    if (saved[i]) setenv(vars[i], saved[i]->c_str(), 1); else unsetenv(vars[i]);
+    if (saved[i])
+      setenv(vars[i], saved[i]->c_str(), 1);
+    else
+      unsetenv(vars[i]);
   }
 }
 
@@ -103,8 +107,8 @@ TEST_F(ApplicationTest, OpenUrlPassesOnlyAddressesWithAScheme) {
     Application::OpenURL(url);
   for (const char* url : {"--help", "-x", "", "no scheme", ":empty", "1http://x", "https://x\n-y"})
     Application::OpenURL(url);
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a b?c=1;rm -rf", "mailto:x@y.z",
-                                               "market://details?id=1"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://example.org/a b?c=1;rm -rf", "mailto:x@y.z", "market://details?id=1"}));
   EXPECT_TRUE(Log::Contains("OpenURL: --help"));  // every request is logged
   Application::Quit();
   EXPECT_TRUE(Application::QuitRequested());

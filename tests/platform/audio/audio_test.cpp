@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <numbers>
-#include <unistd.h>
 
 #include "platform/app.h"
 #include "platform/audio.h"
@@ -59,22 +59,38 @@ fs::path TempFile(const std::string& name) {
 }
 
 void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A 16-bit PCM WAV file of the given samples.
 std::vector<std::uint8_t> Wav16(const std::vector<std::int16_t>& samples, int channels, int rate) {
   std::vector<std::uint8_t> b;
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
-  auto u16 = [&](std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
   const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
-  tag("RIFF"); u32(36 + data + 12); tag("WAVE");
-  tag("LIST"); u32(4); tag("INFO");  // an unknown chunk the reader must step over
-  tag("fmt "); u32(16); u16(1); u16(static_cast<std::uint16_t>(channels)); u32(static_cast<std::uint32_t>(rate));
-  u32(static_cast<std::uint32_t>(rate * channels * 2)); u16(static_cast<std::uint16_t>(channels * 2)); u16(16);
-  tag("data"); u32(data);
+  tag("RIFF");
+  u32(36 + data + 12);
+  tag("WAVE");
+  tag("LIST");
+  u32(4);
+  tag("INFO");  // an unknown chunk the reader must step over
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(static_cast<std::uint16_t>(channels));
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * channels * 2));
+  u16(static_cast<std::uint16_t>(channels * 2));
+  u16(16);
+  tag("data");
+  u32(data);
   for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
   return b;
 }
@@ -100,7 +116,7 @@ TEST_F(AudioTest, SourceGroupAndListenerVolumesMultiply) {
     bool mute;
   };
   const Case cases[] = {
-      {1.0f, 1.0f, 1.0f, 1.0f, false}, {0.5f, 1.0f, 1.0f, 0.5f, false}, {1.0f, 0.5f, 1.0f, 0.5f, false},
+      {1.0f, 1.0f, 1.0f, 1.0f, false},   {0.5f, 1.0f, 1.0f, 0.5f, false}, {1.0f, 0.5f, 1.0f, 0.5f, false},
       {0.5f, 0.5f, 0.5f, 0.125f, false}, {1.0f, 1.0f, 0.0f, 0.0f, false}, {1.0f, 1.0f, 1.0f, 0.0f, true},
       {2.0f, 1.0f, 1.0f, 1.0f, false},  // clamped to 1
   };
@@ -130,8 +146,9 @@ TEST_F(AudioTest, StartsStopsAndJumpsFollowAShortRamp) {
   // A full-scale constant is the worst case: any jump in what is heard shows as a step in the output.
   enum class Action { Stop, Pause, Seek, Destroy, OtherClip, ListenerPause, Restart };
   const std::pair<Action, const char*> actions[] = {
-      {Action::Stop, "stop"}, {Action::Pause, "pause"}, {Action::Seek, "seek"}, {Action::Destroy, "destroy"},
-      {Action::OtherClip, "other clip"}, {Action::ListenerPause, "listener pause"}, {Action::Restart, "restart"}};
+      {Action::Stop, "stop"},       {Action::Pause, "pause"},          {Action::Seek, "seek"},
+      {Action::Destroy, "destroy"}, {Action::OtherClip, "other clip"}, {Action::ListenerPause, "listener pause"},
+      {Action::Restart, "restart"}};
   ClipPtr loud = Constant(1.0f, kMixRate);
   ClipPtr quiet = Constant(-1.0f, kMixRate);
   for (auto [action, name] : actions) {
@@ -148,7 +165,10 @@ TEST_F(AudioTest, StartsStopsAndJumpsFollowAShortRamp) {
       case Action::Pause: src->Pause(); break;
       case Action::Seek: src->SetTime(0.5); break;
       case Action::Destroy: src.reset(); break;
-      case Action::OtherClip: src->SetClip(quiet); src->Play(); break;
+      case Action::OtherClip:
+        src->SetClip(quiet);
+        src->Play();
+        break;
       case Action::ListenerPause: AudioListener::SetPause(true); break;
       case Action::Restart: src->Play(); break;
     }
@@ -368,30 +388,30 @@ TEST_F(AudioTest, UnheardRunsKeepTheSameSourceStatesAsMixedOnes) {
     ClipPtr stereo = AudioClip::FromSamples("stereo", std::vector<float>(2 * 20011, 0.1f), 2);
     std::vector<std::unique_ptr<AudioSource>> sources;
     for (int i = 0; i < 6; ++i) sources.push_back(std::make_unique<AudioSource>());
-    sources[0]->SetClip(shortClip);                       // ends on its own, mid-block
-    sources[1]->SetClip(tone);                            // loops at pitch 1
+    sources[0]->SetClip(shortClip);  // ends on its own, mid-block
+    sources[1]->SetClip(tone);       // loops at pitch 1
     sources[1]->SetLoop(true);
-    sources[2]->SetClip(tone);                            // loops at an odd pitch
+    sources[2]->SetClip(tone);  // loops at an odd pitch
     sources[2]->SetLoop(true);
     sources[2]->SetPitch(1.37f);
-    sources[3]->SetClip(stereo);                          // slowed down, ends late
+    sources[3]->SetClip(stereo);  // slowed down, ends late
     sources[3]->SetPitch(0.61f);
-    sources[4]->SetClip(shortClip);                       // backwards
+    sources[4]->SetClip(shortClip);  // backwards
     sources[4]->SetLoop(true);
     sources[4]->SetPitch(-0.5f);
     sources[5]->SetClip(stereo);
     for (auto& src : sources) src->Play();
     std::vector<std::vector<Seen>> frames;
     for (int frame = 0; frame < 150; ++frame) {
-      if (frame == 20) sources[5]->SetTime(0.1234567);    // a seek to a fractional frame
+      if (frame == 20) sources[5]->SetTime(0.1234567);  // a seek to a fractional frame
       if (frame == 30) sources[1]->Pause();
       if (frame == 45) sources[1]->UnPause();
       if (frame == 50) sources[5]->SetMute(true);
-      if (frame == 60) sources[0]->Play();                // again after its natural end
+      if (frame == 60) sources[0]->Play();  // again after its natural end
       if (frame == 70) AudioListener::SetPause(true);
       if (frame == 80) AudioListener::SetPause(false);
       if (frame == 90) sources[2]->Stop();
-      if (frame == 95) sources[3]->SetClip(tone);         // a clip change while playing
+      if (frame == 95) sources[3]->SetClip(tone);  // a clip change while playing
       if (frame == 100) sources[1]->SetPitch(1.0f / 3.0f);
       AudioSystem::Advance(frame % 7 == 3 ? 0.0171 : 1.0 / 60.0);
       std::vector<Seen> now;
@@ -437,9 +457,12 @@ TEST_F(AudioTest, BadFilesGiveNoneAndALogLine) {
   std::vector<std::uint8_t> badOgg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0};
   std::vector<std::uint8_t> odd = Wav16({1, 2, 3}, 1, kMixRate);
   odd[46] = 12;  // 12-bit samples (after RIFF, the LIST chunk and 14 bytes into "fmt ")
-  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
-      {"text", {'h', 'e', 'l', 'l', 'o'}}, {"nodata", noData}, {"cutfmt", cutFmt}, {"badogg", badOgg},
-      {"bits", odd}, {"empty", {}}};
+  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {{"text", {'h', 'e', 'l', 'l', 'o'}},
+                                                                     {"nodata", noData},
+                                                                     {"cutfmt", cutFmt},
+                                                                     {"badogg", badOgg},
+                                                                     {"bits", odd},
+                                                                     {"empty", {}}};
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     const fs::path path = TempFile(std::string(name) + ".wav");

@@ -40,7 +40,8 @@ TEST_F(LifecycleTest, CallbacksRunInOrderForAnActiveObject) {
   Destroy(g);
   EXPECT_TRUE(events().empty()) << "destroy is deferred";
   engine.Step(0.02);
-  EXPECT_EQ(events(), (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, AwakeIsDeferredUntilTheObjectFirstBecomesActive) {
@@ -62,13 +63,13 @@ TEST_F(LifecycleTest, AwakeIsDeferredUntilTheObjectFirstBecomesActive) {
   events().clear();
   engine.Step(0.01);
   // Start goes in the order the components were enabled; the per-frame callbacks in creation order.
-  EXPECT_EQ(events(), (std::vector<std::string>{"p.Start", "c.Start", "c.FixedUpdate", "p.FixedUpdate", "c.Update", "p.Update",
-                                                "c.LateUpdate", "p.LateUpdate"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"p.Start", "c.Start", "c.FixedUpdate", "p.FixedUpdate", "c.Update",
+                                                "p.Update", "c.LateUpdate", "p.LateUpdate"}));
   events().clear();
   disabled->SetEnabled(true);
   engine.Step(0.01);
-  EXPECT_EQ(events(), (std::vector<std::string>{"d.OnEnable", "d.Start", "c.Update", "d.Update", "p.Update", "c.LateUpdate",
-                                                "d.LateUpdate", "p.LateUpdate"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"d.OnEnable", "d.Start", "c.Update", "d.Update", "p.Update",
+                                                "c.LateUpdate", "d.LateUpdate", "p.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DeactivatingAnAncestorDisablesTheWholeSubtreeOnce) {

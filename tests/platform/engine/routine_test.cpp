@@ -275,7 +275,7 @@ TEST_F(RoutineTest, FixedStepsFollowScaledTime) {
     int total;
   };
   // Steps accumulate across frames (scaled time 0.03, 0.06, 0.07, frozen, 0.085, 0.09, 0.10).
-  const std::vector<Row> rows = {{0.03, 1, 1}, {0.03, 1, 3}, {0.01, 1, 3}, {1.0, 0, 3},
+  const std::vector<Row> rows = {{0.03, 1, 1},  {0.03, 1, 3},  {0.01, 1, 3}, {1.0, 0, 3},
                                  {0.015, 1, 4}, {0.005, 1, 4}, {0.01, 1, 5}};
   for (const Row& r : rows) {
     Time::SetTimeScale(r.scale);
@@ -318,17 +318,20 @@ TEST_F(RoutineTest, HooksRunInTheirPhaseByOrder) {
     t->push_back("end of frame wait");
   };
   host->StartCoroutine(waitEnd(&trace));
-  for (auto [phase, name] : std::vector<std::pair<FramePhase, std::string>>{{FramePhase::Input, "Input"},
-                                                                           {FramePhase::PreUpdate, "PreUpdate"},
-                                                                           {FramePhase::PostUpdate, "PostUpdate"},
-                                                                           {FramePhase::PostLateUpdate, "PostLateUpdate"},
-                                                                           {FramePhase::Render, "Render"},
-                                                                           {FramePhase::EndOfFrame, "EndOfFrame"}})
+  for (auto [phase, name] :
+       std::vector<std::pair<FramePhase, std::string>>{{FramePhase::Input, "Input"},
+                                                       {FramePhase::PreUpdate, "PreUpdate"},
+                                                       {FramePhase::PostUpdate, "PostUpdate"},
+                                                       {FramePhase::PostLateUpdate, "PostLateUpdate"},
+                                                       {FramePhase::Render, "Render"},
+                                                       {FramePhase::EndOfFrame, "EndOfFrame"}})
     engine.AddHook(phase, [&trace, name = name] { trace.push_back(name); });
-  int early = engine.AddHook(FramePhase::Render, [&] { trace.push_back("Render first"); }, -1);
+  int early = engine.AddHook(
+      FramePhase::Render, [&] { trace.push_back("Render first"); }, -1);
   engine.Step(0.001);
-  EXPECT_EQ(trace, (std::vector<std::string>{"Input", "PreUpdate", "Update", "PostUpdate", "routine", "LateUpdate",
-                                             "PostLateUpdate", "Render first", "Render", "end of frame wait", "EndOfFrame"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"Input", "PreUpdate", "Update", "PostUpdate", "routine", "LateUpdate",
+                                      "PostLateUpdate", "Render first", "Render", "end of frame wait", "EndOfFrame"}));
   engine.RemoveHook(early);
   trace.clear();
   engine.Step(0.001);
@@ -339,7 +342,9 @@ TEST_F(RoutineTest, AHookAddedDuringItsPhaseStartsNextFrameAndNoHookRunsTwice) {
   int outer = 0, inner = 0;
   engine.AddHook(FramePhase::Input, [&] {
     // Sorts before the running hook, which shifts the list under the phase.
-    if (++outer == 1) engine.AddHook(FramePhase::Input, [&] { ++inner; }, -5);
+    if (++outer == 1)
+      engine.AddHook(
+          FramePhase::Input, [&] { ++inner; }, -5);
   });
   engine.Step();
   EXPECT_EQ(outer, 1);

@@ -90,9 +90,9 @@ TEST_F(SceneTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
   EXPECT_EQ(SceneManager::GetActiveScene().name(), "Menu");
   EXPECT_EQ(lastChange, "InitScene->Menu");
   // The old scene's objects still update in this frame; activation comes at the routine phase.
-  EXPECT_EQ(Recorder::events(), (std::vector<std::string>{"boot.FixedUpdate", "boot.Update", "boot.OnDisable",
-                                                          "boot.OnDestroy", "menu.Awake",
-                                                          "menu.OnEnable", "menu.Start", "menu.LateUpdate"}))
+  EXPECT_EQ(Recorder::events(),
+            (std::vector<std::string>{"boot.FixedUpdate", "boot.Update", "boot.OnDisable", "boot.OnDestroy",
+                                      "menu.Awake", "menu.OnEnable", "menu.Start", "menu.LateUpdate"}))
       << "the new scene's objects are started on activation";
 }
 
@@ -155,10 +155,10 @@ TEST_F(SceneTest, TemplatesBuildWholeTreesBeforeAwake) {
     void Awake() override { childrenAtAwake = transform()->childCount(); }
   };
   Templates::Register("Prefabs/Card", Template("Card", [](GameObject& root) {
-    root.AddComponent<Probe>();
-    GameObject::Create("Face", &root)->transform()->SetLocalPosition({1, 2, 0});
-    GameObject::Create("Back", &root);
-  }));
+                        root.AddComponent<Probe>();
+                        GameObject::Create("Face", &root)->transform()->SetLocalPosition({1, 2, 0});
+                        GameObject::Create("Back", &root);
+                      }));
   Template t = Templates::Load("prefabs/CARD");
   ASSERT_TRUE(t);
   EXPECT_EQ(t.name(), "Card");
@@ -172,7 +172,8 @@ TEST_F(SceneTest, TemplatesBuildWholeTreesBeforeAwake) {
   EXPECT_EQ(card->transform()->localPosition(), Vector3(0, 0, 0)) << "local placement is kept";
   EXPECT_EQ(card->transform()->Find("Face")->position(), Vector3(11, 2, 0));
 
-  Template hidden("Hidden", [](GameObject& root) { root.AddComponent<Recorder>("hidden"); }, false);
+  Template hidden(
+      "Hidden", [](GameObject& root) { root.AddComponent<Recorder>("hidden"); }, false);
   GameObject* h = Instantiate(hidden);
   EXPECT_FALSE(h->activeSelf());
   EXPECT_EQ(Recorder::Count("hidden.Awake"), 0);

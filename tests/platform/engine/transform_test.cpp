@@ -28,7 +28,8 @@ TEST_F(TransformTest, SetParentKeepsWorldOrLocalPlacement) {
   EXPECT_EQ(a->transform()->position(), Vector3(10, 4, 0));
   EXPECT_EQ(a->transform()->localPosition(), Vector3(2, 0, 0));
   EXPECT_EQ(a->transform()->localScale(), Vector3(0.5f, 0.5f, 1));
-  EXPECT_EQ(parent->transform()->InverseTransformPoint(parent->transform()->TransformPoint({3, 1, 0})), Vector3(3, 1, 0));
+  EXPECT_EQ(parent->transform()->InverseTransformPoint(parent->transform()->TransformPoint({3, 1, 0})),
+            Vector3(3, 1, 0));
 
   GameObject* b = GameObject::Create("b");
   b->transform()->SetLocalPosition({1, 0, 0});
@@ -135,7 +136,8 @@ TEST(RandomAndClock, SeededDrawsRepeatAndStayInRange) {
       ASSERT_LE(f, 1.0f);
     }
     EXPECT_EQ(Random::Range(5, 5), 5);
-    EXPECT_TRUE(std::regex_match(Random::Guid(), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_TRUE(std::regex_match(Random::Guid(),
+                                 std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   }
   EXPECT_EQ(first, second);
   EXPECT_EQ(std::set<int>(first.begin(), first.end()).size(), 4u) << "every value of the range comes out";

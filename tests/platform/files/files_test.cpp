@@ -31,8 +31,14 @@ TEST_F(FilesTest, DataDirOverridesBothFoldersAndXdgIsTheDefault) {
   EXPECT_EQ(Files::DataPath(), fs::path("/x/data/lumo"));
   EXPECT_EQ(Files::CachePath().filename(), "lumo");
   EXPECT_EQ(Files::CachePath().parent_path().filename(), ".cache");
-  if (old_data) setenv("XDG_DATA_HOME", keep_data.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-  if (old_cache) setenv("XDG_CACHE_HOME", keep_cache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+  if (old_data)
+    setenv("XDG_DATA_HOME", keep_data.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  if (old_cache)
+    setenv("XDG_CACHE_HOME", keep_cache.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(FilesTest, ReadWriteDeleteTextAndBytes) {

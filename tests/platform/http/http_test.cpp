@@ -100,12 +100,9 @@ TEST(Http, GetAnswersEachKindOfResponse) {
     const char* body;  // expected body, or null to skip the check
   };
   const Case cases[] = {
-      {"/hello", HttpError::None, 200, "hello body"},
-      {"/missing", HttpError::Status, 404, "nope"},
-      {"/big", HttpError::TooLarge, 200, nullptr},
-      {"/big-stream", HttpError::TooLarge, 200, nullptr},
-      {"/to-hello", HttpError::None, 200, "hello body"},
-      {"/to-file", HttpError::Transfer, 302, ""},
+      {"/hello", HttpError::None, 200, "hello body"},    {"/missing", HttpError::Status, 404, "nope"},
+      {"/big", HttpError::TooLarge, 200, nullptr},       {"/big-stream", HttpError::TooLarge, 200, nullptr},
+      {"/to-hello", HttpError::None, 200, "hello body"}, {"/to-file", HttpError::Transfer, 302, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -164,8 +161,13 @@ TEST(Http, RefusedConnectionIsAConnectFailure) {
 TEST(Http, RefusesOtherSchemesAndInjectedHeadersWithoutSending) {
   TestServer server;
   HttpClient client;
-  const std::string bad_urls[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "", "http://", "gopher://a/",
-                                  "HTTP//127.0.0.1/", std::string("http://127.0.0.1/\0x", 19)};
+  const std::string bad_urls[] = {"file:///etc/passwd",
+                                  "ftp://127.0.0.1/x",
+                                  "",
+                                  "http://",
+                                  "gopher://a/",
+                                  "HTTP//127.0.0.1/",
+                                  std::string("http://127.0.0.1/\0x", 19)};
   for (const std::string& url : bad_urls) {
     SCOPED_TRACE(url);
     EXPECT_FALSE(IsHttpUrl(url));
@@ -195,12 +197,15 @@ TEST(Http, AsyncCompletionIsPostedAndRunsWhereThePosterRunsIt) {
   request.url = server.Url("/hello");
   std::thread::id transport_thread;
   int calls = 0;
-  HttpPending pending = client.GetAsync(request, [&](const HttpResult& result) {
-    ++calls;
-    transport_thread = std::this_thread::get_id();
-    EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.body, "hello body");
-  }, main.Poster());
+  HttpPending pending = client.GetAsync(
+      request,
+      [&](const HttpResult& result) {
+        ++calls;
+        transport_thread = std::this_thread::get_id();
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.body, "hello body");
+      },
+      main.Poster());
   ASSERT_TRUE(main.RunNext());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(transport_thread, std::this_thread::get_id());
@@ -216,14 +221,16 @@ TEST(Http, CancelledGetStopsAndNeverCallsBack) {
     HttpRequest request;
     request.url = server.Url("/slow");
     request.total_timeout = 60.0;  // only the cancel can end this transfer in time
-    HttpPending pending = client.GetAsync(request, [&](const HttpResult&) { called = true; }, main.Poster());
+    HttpPending pending = client.GetAsync(
+        request, [&](const HttpResult&) { called = true; }, main.Poster());
     // Wait until the server holds the connection, so the cancel hits a transfer under way.
     while (server.Requests().empty()) std::this_thread::yield();
     EXPECT_FALSE(pending.Done());
     pending.Cancel();
     EXPECT_TRUE(pending.Done());
     // Also cancel a second one by destroying the client.
-    client.GetAsync(request, [&](const HttpResult&) { called = true; }, main.Poster());
+    client.GetAsync(
+        request, [&](const HttpResult&) { called = true; }, main.Poster());
   }  // the destructor cancels and joins; with a broken cancel this would wait for the minute-long limit
   main.RunAll();
   EXPECT_FALSE(called);
@@ -262,7 +269,8 @@ TEST(Http, ThrowingTransportGivesAFailedResultOnTheWorker) {
   MainQueue main;
   HttpClient client(std::make_shared<Throwing>());
   HttpResult seen;
-  client.GetAsync(HttpRequest{"https://cdn.example/x", {}}, [&](const HttpResult& r) { seen = r; }, main.Poster());
+  client.GetAsync(
+      HttpRequest{"https://cdn.example/x", {}}, [&](const HttpResult& r) { seen = r; }, main.Poster());
   ASSERT_TRUE(main.RunNext());
   EXPECT_EQ(seen.error_kind, HttpError::Transfer);
   EXPECT_EQ(seen.error, "transport failed: boom");

@@ -40,7 +40,7 @@ TEST_F(InputTest, QuickTapSpreadsOverTwoFramesInOrder) {
   Input::BeginFrame();
   EXPECT_TRUE(Input::GetMouseButtonDown(0));
   EXPECT_TRUE(Input::GetMouseButton(0));
-  EXPECT_EQ(Input::MousePosition().x, 30);  // the move before the release is not held back
+  EXPECT_EQ(Input::MousePosition().x, 30);          // the move before the release is not held back
   EXPECT_FALSE(Input::GetKeyDown(KeyCode::Space));  // after the release: waits with it
   Input::BeginFrame();
   EXPECT_TRUE(Input::GetMouseButtonUp(0));
@@ -84,10 +84,18 @@ TEST_F(InputTest, AMoveAfterALiftInOneFrameDoesNotPutTheFingerBack) {
 }
 
 TEST_F(InputTest, KeyNames) {
-  for (auto [name, key] : {std::pair{"Escape", KeyCode::Escape}, {"escape", KeyCode::Escape}, {"Back", KeyCode::Escape},
-                           {"F11", KeyCode::F11}, {"space", KeyCode::Space}, {"Return", KeyCode::Return},
-                           {"Enter", KeyCode::Return}, {"7", KeyCode::Alpha7}, {"Alpha0", KeyCode::Alpha0},
-                           {"left", KeyCode::LeftArrow}, {"UpArrow", KeyCode::UpArrow}, {"q", KeyCode::Q}}) {
+  for (auto [name, key] : {std::pair{"Escape", KeyCode::Escape},
+                           {"escape", KeyCode::Escape},
+                           {"Back", KeyCode::Escape},
+                           {"F11", KeyCode::F11},
+                           {"space", KeyCode::Space},
+                           {"Return", KeyCode::Return},
+                           {"Enter", KeyCode::Return},
+                           {"7", KeyCode::Alpha7},
+                           {"Alpha0", KeyCode::Alpha0},
+                           {"left", KeyCode::LeftArrow},
+                           {"UpArrow", KeyCode::UpArrow},
+                           {"q", KeyCode::Q}}) {
     EXPECT_EQ(KeyFromName(name), key) << name;
   }
   EXPECT_FALSE(KeyFromName("Hyper").has_value());

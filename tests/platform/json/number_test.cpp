@@ -21,8 +21,8 @@ struct Case {
   double value;
   const char* text;
 };
-constexpr Case kCases[] = {{0.5, "0.5"},      {1.0, "1"},         {-3.25, "-3.25"}, {0.1, "0.1"},
-                           {1234567.0, "1234567"}, {1e21, "1e+21"}, {-0.0, "-0"},   {2.5e-7, "2.5e-07"}};
+constexpr Case kCases[] = {{0.5, "0.5"},           {1.0, "1"},      {-3.25, "-3.25"}, {0.1, "0.1"},
+                           {1234567.0, "1234567"}, {1e21, "1e+21"}, {-0.0, "-0"},     {2.5e-7, "2.5e-07"}};
 
 void ExpectInvariant() {
   for (const Case& c : kCases) {

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -144,9 +144,18 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
 
 TEST_F(PrefsTest, OneBadEntryCostsOnlyItself) {
   const char* bad_entries[] = {
-      R"({"int":"x"})",  R"({"int":99999999999})", R"({"int":18446744073709551615})", R"({"int":3.7})",
-      R"({"int":1,"float":2})", R"({"float":1e300})", R"({"float":"abc"})", R"({"string":5})",
-      R"({"bool":true})", R"({})", R"("plain")", R"(null)",
+      R"({"int":"x"})",
+      R"({"int":99999999999})",
+      R"({"int":18446744073709551615})",
+      R"({"int":3.7})",
+      R"({"int":1,"float":2})",
+      R"({"float":1e300})",
+      R"({"float":"abc"})",
+      R"({"string":5})",
+      R"({"bool":true})",
+      R"({})",
+      R"("plain")",
+      R"(null)",
   };
   int n = 0;
   for (const char* entry : bad_entries) {
@@ -184,8 +193,8 @@ TEST_F(PrefsTest, OneBadEntryCostsOnlyItself) {
   EXPECT_TRUE(Log::Since(since).empty());
 
   // The int limits themselves still fit.
-  ASSERT_TRUE(Files::WriteText(Prefs::FilePath(),
-                               R"({"version":1,"prefs":{"a":{"int":2147483647},"b":{"int":-2147483648}}})"));
+  ASSERT_TRUE(
+      Files::WriteText(Prefs::FilePath(), R"({"version":1,"prefs":{"a":{"int":2147483647},"b":{"int":-2147483648}}})"));
   Prefs::SetFolder(folder());
   EXPECT_EQ(Prefs::GetInt("a"), 2147483647);
   EXPECT_EQ(Prefs::GetInt("b"), std::numeric_limits<int>::min());

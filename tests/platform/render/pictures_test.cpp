@@ -20,8 +20,7 @@ class PicturesTest : public ::testing::Test {
 
 int WarningsSince(std::size_t since, std::string_view about) {
   int n = 0;
-  for (const auto& e : Log::Since(since))
-    n += e.type == LogType::Warning && e.text.find(about) != std::string::npos;
+  for (const auto& e : Log::Since(since)) n += e.type == LogType::Warning && e.text.find(about) != std::string::npos;
   return n;
 }
 

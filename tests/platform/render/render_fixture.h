@@ -25,8 +25,7 @@ inline Color32 PixelAt(const Texture& frame, int x, int y) { return frame.GetPix
 // Channel-wise closeness, for blended and lossy colours.
 inline bool Near(Color32 a, Color32 b, int tolerance = 3) {
   auto d = [](int p, int q) { return p > q ? p - q : q - p; };
-  return d(a.r, b.r) <= tolerance && d(a.g, b.g) <= tolerance && d(a.b, b.b) <= tolerance &&
-         d(a.a, b.a) <= tolerance;
+  return d(a.r, b.r) <= tolerance && d(a.g, b.g) <= tolerance && d(a.b, b.b) <= tolerance && d(a.a, b.a) <= tolerance;
 }
 
 inline std::shared_ptr<Sprite> SolidSprite(int w, int h, Color32 color) {

@@ -142,17 +142,41 @@ struct FillCase {
 TEST_F(RendererQuads, FillAmountUncoversTheExpectedParts) {
   using M = Renderer::FillMethod;
   const FillCase cases[] = {
-      {"horizontal half from the left", M::Horizontal, 0, 0.5f, true, {{5, 50}, {45, 5}, {45, 95}}, {{55, 50}, {95, 5}}},
+      {"horizontal half from the left",
+       M::Horizontal,
+       0,
+       0.5f,
+       true,
+       {{5, 50}, {45, 5}, {45, 95}},
+       {{55, 50}, {95, 5}}},
       {"horizontal quarter from the right", M::Horizontal, 1, 0.25f, true, {{80, 50}}, {{70, 50}, {20, 50}}},
       {"vertical half from the bottom", M::Vertical, 0, 0.5f, true, {{50, 95}, {5, 55}}, {{50, 45}, {50, 5}}},
       {"vertical half from the top", M::Vertical, 1, 0.5f, true, {{50, 5}}, {{50, 95}}},
       // From the bottom, clockwise as seen: down, then left: a quarter is the lower-left quadrant.
-      {"radial 360 quarter", M::Radial360, 0, 0.25f, true, {{20, 80}, {45, 95}, {5, 55}}, {{80, 80}, {20, 20}, {80, 20}}},
+      {"radial 360 quarter",
+       M::Radial360,
+       0,
+       0.25f,
+       true,
+       {{20, 80}, {45, 95}, {5, 55}},
+       {{80, 80}, {20, 20}, {80, 20}}},
       {"radial 360 quarter counter-clockwise", M::Radial360, 0, 0.25f, false, {{80, 80}}, {{20, 80}, {80, 20}}},
-      {"radial 360 three quarters from the top", M::Radial360, 2, 0.75f, true, {{80, 20}, {80, 80}, {20, 80}}, {{20, 20}}},
+      {"radial 360 three quarters from the top",
+       M::Radial360,
+       2,
+       0.75f,
+       true,
+       {{80, 20}, {80, 80}, {20, 80}},
+       {{20, 20}}},
       {"radial 360 full", M::Radial360, 0, 1.0f, true, {{2, 2}, {97, 2}, {2, 97}, {97, 97}}, {}},
       {"radial 180 half from the bottom edge", M::Radial180, 0, 0.5f, true, {{20, 50}, {5, 95}}, {{80, 50}, {95, 95}}},
-      {"radial 90 half from the bottom-left corner", M::Radial90, 0, 0.5f, true, {{20, 50}, {5, 5}}, {{80, 80}, {95, 50}}},
+      {"radial 90 half from the bottom-left corner",
+       M::Radial90,
+       0,
+       0.5f,
+       true,
+       {{20, 50}, {5, 5}},
+       {{80, 80}, {95, 50}}},
       {"nothing at zero", M::Radial360, 0, 0.0f, true, {}, {{20, 80}, {50, 50}}},
   };
   for (const FillCase& c : cases) {
@@ -233,8 +257,8 @@ TEST_F(RendererQuads, ResizeKeepsDrawing) {
 
 TEST_F(RendererQuads, ScreenshotFileHoldsTheDrawnScene) {
   renderer->Clear(Color(0, 0, 1, 1));
-  renderer->FillRect(Rect(0, 0, 100, 50), Color(1, 0, 0, 1));        // top-left quarter
-  renderer->FillRect(Rect(100, 50, 100, 50), Color(0, 1, 0, 1));     // bottom-right quarter
+  renderer->FillRect(Rect(0, 0, 100, 50), Color(1, 0, 0, 1));     // top-left quarter
+  renderer->FillRect(Rect(100, 50, 100, 50), Color(0, 1, 0, 1));  // bottom-right quarter
   const auto path = std::filesystem::temp_directory_path() / "lumo_render_test" / "shot.png";
   std::filesystem::remove(path);
   ASSERT_TRUE(renderer->SaveScreenshot(path.string()));

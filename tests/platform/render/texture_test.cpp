@@ -68,9 +68,9 @@ TEST(Texture, ApplyBumpsTheVersionTheRendererUploads) {
 
 TEST(Texture, PngRoundTripKeepsEveryPixelAndTheUpwardRows) {
   Texture texture(3, 2);
-  texture.SetPixel32(0, 0, kRed);                    // bottom-left
-  texture.SetPixel32(2, 1, kGreen);                  // top-right
-  texture.SetPixel32(1, 1, Color32{1, 2, 3, 128});   // half transparent survives PNG
+  texture.SetPixel32(0, 0, kRed);                   // bottom-left
+  texture.SetPixel32(2, 1, kGreen);                 // top-right
+  texture.SetPixel32(1, 1, Color32{1, 2, 3, 128});  // half transparent survives PNG
   const std::vector<std::uint8_t> png = texture.EncodeToPNG();
   ASSERT_FALSE(png.empty());
   EXPECT_EQ(png[1], 'P');
@@ -152,8 +152,8 @@ TEST(Texture, LoadFromFileWarnsForMissingOrBrokenFiles) {
   good.SetPixel32(1, 0, kGreen);
   const auto bytes = good.EncodeToPNG();
   const auto path = dir / "good.png";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   auto loaded = Texture::LoadFromFile(path.string());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->GetPixel32(1, 0), kGreen);

@@ -59,10 +59,10 @@ TEST_F(WorldTest, ScreenToWorldRoundTripsThroughAMovedCamera) {
     Vector3 world;
   };
   const Case cases[] = {
-      {Vector3(100, 50, 10), Vector3(3, -2, 0)},          // centre
-      {Vector3(0, 0, 10), Vector3(-2, 0.5f, 0)},          // top-left corner
-      {Vector3(200, 100, 10), Vector3(8, -4.5f, 0)},      // bottom-right corner
-      {Vector3(150, 25, 4), Vector3(5.5f, -0.75f, -6)},   // z is the distance in front of the camera
+      {Vector3(100, 50, 10), Vector3(3, -2, 0)},         // centre
+      {Vector3(0, 0, 10), Vector3(-2, 0.5f, 0)},         // top-left corner
+      {Vector3(200, 100, 10), Vector3(8, -4.5f, 0)},     // bottom-right corner
+      {Vector3(150, 25, 4), Vector3(5.5f, -0.75f, -6)},  // z is the distance in front of the camera
   };
   for (const Case& c : cases) {
     const Vector3 world = camera->ScreenToWorldPoint(c.screen);
@@ -294,7 +294,8 @@ TEST_F(WorldTest, OverlaysDrawAboveSpritesInOrderAndAFailureStaysInItsDrawer) {
   EXPECT_EQ(PixelAt(*frame, 75, 50), kGreen);
   EXPECT_EQ(PixelAt(*frame, 140, 50), kRed);
   bool logged = false;
-  for (const auto& e : Log::Since(since)) logged |= e.type == LogType::Exception && e.text.find("no canvas") != std::string::npos;
+  for (const auto& e : Log::Since(since))
+    logged |= e.type == LogType::Exception && e.text.find("no canvas") != std::string::npos;
   EXPECT_TRUE(logged);
 
   system->RemoveOverlay(broken);

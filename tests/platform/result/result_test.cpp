@@ -32,9 +32,11 @@ Result<void> CheckedTwoDigits(const std::string& text) {
 TEST(Result, CarriesAValueOrTheFirstFailureOutward) {
   const struct {
     const char* text;
-    int value;           // when ok
-    const char* error;   // when not
-  } cases[] = {{"42", 42, nullptr}, {"4x", 0, "'x' is not a digit"}, {"y2", 0, "'y' is not a digit"},
+    int value;          // when ok
+    const char* error;  // when not
+  } cases[] = {{"42", 42, nullptr},
+               {"4x", 0, "'x' is not a digit"},
+               {"y2", 0, "'y' is not a digit"},
                {"123", 0, "not two characters"}};
   for (const auto& c : cases) {
     Result<int> r = TwoDigits(c.text);

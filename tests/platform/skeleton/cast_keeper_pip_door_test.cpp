@@ -43,22 +43,14 @@ TEST_F(CastKeeperPipDoorTest, EachAnimationTheLocationsPlayExistsWithItsLength) 
     const char* animation;
     float min, max;
   } rows[] = {
-      {"Skeletons/Keeper", "Idle", 1.0f, 10.0f},
-      {"Skeletons/Keeper", "Idle4", 0.5f, 10.0f},
-      {"Skeletons/Keeper", "SayStart1", 0.3f, 0.3f},
-      {"Skeletons/Keeper", "SayMiddle1", kKeeperLongestLine, 12.0f},
-      {"Skeletons/Pip", "PRPlay", 2.0f, 2.0f},
-      {"Skeletons/Pip", "PRRedCar", 0.633f, 0.633f},
-      {"Skeletons/Pip", "PRRedToGreen", 1.2f, 1.2f},
-      {"Skeletons/Pip", "PRGreenCarIdle", 2.0f, 2.0f},
-      {"Skeletons/Pip", "PRGreenOnFloor", 1.0f, 1.0f},
-      {"Skeletons/Pip", "PRPlayStart", 0.1f, 2.0f},
-      {"Skeletons/Pip", "PRPlayToIdle", 0.6f, 0.6f},
-      {"Skeletons/Pip", "PRCandyIdle2", 1.0f, 1.0f},
-      {"Skeletons/Pip", "PRCandyIdle", 1.5f, 1.5f},
-      {"Skeletons/Pip", "PRRedCarIdle", 0.3f, 5.0f},
-      {"Skeletons/Pip", "PRIdle", 0.5f, 5.0f},
-      {"Skeletons/Door", "Open", 0.1f, 1.0f},
+      {"Skeletons/Keeper", "Idle", 1.0f, 10.0f},       {"Skeletons/Keeper", "Idle4", 0.5f, 10.0f},
+      {"Skeletons/Keeper", "SayStart1", 0.3f, 0.3f},   {"Skeletons/Keeper", "SayMiddle1", kKeeperLongestLine, 12.0f},
+      {"Skeletons/Pip", "PRPlay", 2.0f, 2.0f},         {"Skeletons/Pip", "PRRedCar", 0.633f, 0.633f},
+      {"Skeletons/Pip", "PRRedToGreen", 1.2f, 1.2f},   {"Skeletons/Pip", "PRGreenCarIdle", 2.0f, 2.0f},
+      {"Skeletons/Pip", "PRGreenOnFloor", 1.0f, 1.0f}, {"Skeletons/Pip", "PRPlayStart", 0.1f, 2.0f},
+      {"Skeletons/Pip", "PRPlayToIdle", 0.6f, 0.6f},   {"Skeletons/Pip", "PRCandyIdle2", 1.0f, 1.0f},
+      {"Skeletons/Pip", "PRCandyIdle", 1.5f, 1.5f},    {"Skeletons/Pip", "PRRedCarIdle", 0.3f, 5.0f},
+      {"Skeletons/Pip", "PRIdle", 0.5f, 5.0f},         {"Skeletons/Door", "Open", 0.1f, 1.0f},
       {"Skeletons/Door", "Close", 0.1f, 1.0f},
   };
   for (const Row& r : rows) {
@@ -89,8 +81,10 @@ TEST_F(CastKeeperPipDoorTest, PipsGreenCarWiggleKeysOnlyHandsAndTheGreenCar) {
   EXPECT_FALSE(a->bones.empty());
   const std::set<std::string> bones{"hand_l", "hand_r", "car_green"};
   const std::set<std::string> slots{"car_green_floor", "car_green_hand"};
-  for (const BoneTimeline& t : a->bones) EXPECT_TRUE(bones.count(pip.data->bones[t.bone].name)) << pip.data->bones[t.bone].name;
-  for (const SlotTimeline& t : a->slots) EXPECT_TRUE(slots.count(pip.data->slots[t.slot].name)) << pip.data->slots[t.slot].name;
+  for (const BoneTimeline& t : a->bones)
+    EXPECT_TRUE(bones.count(pip.data->bones[t.bone].name)) << pip.data->bones[t.bone].name;
+  for (const SlotTimeline& t : a->slots)
+    EXPECT_TRUE(slots.count(pip.data->slots[t.slot].name)) << pip.data->slots[t.slot].name;
   EXPECT_TRUE(a->events.empty());
 }
 
@@ -104,12 +98,9 @@ TEST_F(CastKeeperPipDoorTest, PipsCarsEndWhereEachMovePutsThem) {
     const char* green_floor;
     const char* green_hand;
   } rows[] = {
-      {"PRPlay", "car", "", "car", ""},
-      {"PRRedCar", "", "car", "car", ""},
-      {"PRRedCarIdle", "", "car", "car", ""},
-      {"PRRedToGreen", "car", "", "", "car"},
-      {"PRGreenOnFloor", "car", "", "car", ""},
-      {"PRCandyIdle", "car", "", "car", ""},
+      {"PRPlay", "car", "", "car", ""},         {"PRRedCar", "", "car", "car", ""},
+      {"PRRedCarIdle", "", "car", "car", ""},   {"PRRedToGreen", "car", "", "", "car"},
+      {"PRGreenOnFloor", "car", "", "car", ""}, {"PRCandyIdle", "car", "", "car", ""},
   };
   GameObject* object = GameObject::Create("Pip");
   Skeleton* pip = object->AddComponent<Skeleton>();

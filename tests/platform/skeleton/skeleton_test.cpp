@@ -40,7 +40,6 @@ class SkeletonTest : public ::testing::Test {
     return s;
   }
 
-
  public:
   // Runs frames of `dt` seconds (the table's scripts call it).
   void Run(int frames, double dt) {
@@ -48,7 +47,6 @@ class SkeletonTest : public ::testing::Test {
   }
 
  protected:
-
   static int Count(LogType type, const std::string& text) {
     int n = 0;
     for (const LogEntry& e : Log::Since(0))
@@ -122,8 +120,8 @@ TEST_F(SkeletonTest, ShippedSkeletonsLoadWithTheirAnimations) {
     float duration;
     const char* event;  // "" for none
   } rows[] = {
-      {"Skeletons/Lumo", "Idle1", 2.0f, ""},    {"Skeletons/Lumo", "Walk", 0.6f, ""},
-      {"Skeletons/Lumo", "SayCycle", 0.8f, ""}, {"Skeletons/Lumo", "Happy", 1.2f, "Hop"},
+      {"Skeletons/Lumo", "Idle1", 2.0f, ""},       {"Skeletons/Lumo", "Walk", 0.6f, ""},
+      {"Skeletons/Lumo", "SayCycle", 0.8f, ""},    {"Skeletons/Lumo", "Happy", 1.2f, "Hop"},
       {"Skeletons/TestArm", "Wave", 1.6f, "Tick"}, {"Skeletons/TestArm", "Bend", 0.5f, ""},
   };
   for (const Row& r : rows) {
@@ -172,10 +170,10 @@ TEST_F(SkeletonTest, TheArmsTipFollowsEachCurveKind) {
     double time;
     float degrees;
   } rows[] = {
-      {"Linear", 0.25, 22.5f},  {"Linear", 0.5, 45.0f},   {"Linear", 1.0, 90.0f},
-      {"Stepped", 0.5, 0.0f},   {"Stepped", 0.99, 0.0f},  {"Stepped", 1.0, 90.0f},
-      {"Bezier", 0.5, 45.0f},   {"Bezier", 0.1, 0.0f},    // an ease-in-out handle pair starts slowly
-      {"Eased", 0.5, 22.5f},    {"Eased", 0.25, 5.625f},  // InQuad: t squared
+      {"Linear", 0.25, 22.5f}, {"Linear", 0.5, 45.0f},  {"Linear", 1.0, 90.0f},
+      {"Stepped", 0.5, 0.0f},  {"Stepped", 0.99, 0.0f}, {"Stepped", 1.0, 90.0f},
+      {"Bezier", 0.5, 45.0f},  {"Bezier", 0.1, 0.0f},    // an ease-in-out handle pair starts slowly
+      {"Eased", 0.5, 22.5f},   {"Eased", 0.25, 5.625f},  // InQuad: t squared
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.animation) + " at " + std::to_string(r.time));
@@ -273,7 +271,7 @@ TEST_F(SkeletonTest, DrawingShowsThePartsWhereThePoseSaysAndNothingWithoutData) 
   EXPECT_EQ(pixel(Vector3(-0.75f, -1.5f, 0)).b, 0xE0);  // mirrored: the arm points the other way
   EXPECT_EQ(pixel(Vector3(-2.1f, -1.5f, 0)).r, 0xFF);
   EXPECT_EQ(pixel(Vector3(0.75f, -1.5f, 0)).b, 0);
-  ASSERT_EQ(system.lastDrawnWorld().size(), 2u);        // the skeleton without data is not drawn
+  ASSERT_EQ(system.lastDrawnWorld().size(), 2u);  // the skeleton without data is not drawn
   EXPECT_EQ(system.lastDrawnWorld()[0]->worldKind(), "skeleton");
   EXPECT_EQ(system.lastDrawnWorld()[0]->pictureName(), "Skeletons/Rig");
 }
@@ -309,51 +307,65 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
     const char* current_after;  // "" for none
   } cases[] = {
       {"a one-shot completes once and stays current",
-       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Shot", false); }, 8,
-       {"start Shot", "event Shot Mid", "event Shot End", "complete Shot"}, "Shot"},
+       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Shot", false); },
+       8,
+       {"start Shot", "event Shot Mid", "event Shot End", "complete Shot"},
+       "Shot"},
       {"set replaces: end, never complete",
        [](Skeleton& s, SkeletonTest& t) {
          s.SetAnimation(0, "Shot", false);
          t.Run(2, 0.125);
          s.SetAnimation(0, "Short", false);
        },
-       0, {"start Shot", "end Shot", "start Short"}, "Short"},
+       0,
+       {"start Shot", "end Shot", "start Short"},
+       "Short"},
       {"set drops what was queued",
        [](Skeleton& s, SkeletonTest&) {
          s.SetAnimation(0, "Shot", false);
          s.QueueAnimation(0, "Short", false, 0);
          s.SetAnimation(0, "Close", false);
        },
-       8, {"start Shot", "end Shot", "start Close", "end Short", "complete Close"}, "Close"},
+       8,
+       {"start Shot", "end Shot", "start Close", "end Short", "complete Close"},
+       "Close"},
       {"queue after a one-shot starts at its end",
        [](Skeleton& s, SkeletonTest&) {
          s.SetAnimation(0, "Short", false);
          s.QueueAnimation(0, "Close", false, 0);
        },
-       3, {"start Short", "complete Short", "end Short", "start Close"}, "Close"},
+       3,
+       {"start Short", "complete Short", "end Short", "start Close"},
+       "Close"},
       {"queue after a loop starts at its cycle's end, after the delay",
        [](Skeleton& s, SkeletonTest& t) {
          s.SetAnimation(0, "Short", true);
          t.Run(1, 0.125);
          s.QueueAnimation(0, "Close", false, 0.25);
        },
-       4, {"start Short", "complete Short", "complete Short", "end Short", "start Close"}, "Close"},
+       4,
+       {"start Short", "complete Short", "complete Short", "end Short", "start Close"},
+       "Close"},
       {"queue on an empty track waits its delay",
        [](Skeleton& s, SkeletonTest& t) {
          s.QueueAnimation(0, "Short", false, 0.25);
          t.Run(1, 0.125);
          EXPECT_EQ(s.CurrentAnimation(0), std::nullopt);
        },
-       1, {"start Short"}, "Short"},
+       1,
+       {"start Short"},
+       "Short"},
       {"a loop completes each cycle with its events in order",
-       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Loop", true); }, 65,
+       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Loop", true); },
+       65,
        {"start Loop", "event Loop OnStart", "event Loop OnStop", "complete Loop", "event Loop OnStart",
         "event Loop OnStop", "complete Loop"},
        "Loop"},
       {"a long one-shot sends its eight events in order, then completes",
-       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Finale", false); }, 100,
-       {"start Finale", "event Finale E1", "event Finale E2", "event Finale E3", "event Finale E4",
-        "event Finale E5", "event Finale E6", "event Finale E7", "event Finale E8", "complete Finale"},
+       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Finale", false); },
+       100,
+       {"start Finale", "event Finale E1", "event Finale E2", "event Finale E3", "event Finale E4", "event Finale E5",
+        "event Finale E6", "event Finale E7", "event Finale E8", "complete Finale"},
        "Finale"},
       {"clear ends current and queued, no complete",
        [](Skeleton& s, SkeletonTest& t) {
@@ -362,7 +374,9 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
          t.Run(1, 0.125);
          s.ClearTrack(0);
        },
-       4, {"start Shot", "end Shot", "end Short"}, ""},
+       4,
+       {"start Shot", "end Shot", "end Short"},
+       ""},
       {"a chain run from complete",
        [](Skeleton& s, SkeletonTest&) {
          s.AddCompleteListener([&s](const TrackEntry& e) {
@@ -376,14 +390,16 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
          s.SetAnimation(0, "Cooking", false);
        },
        11,
-       {"start Cooking", "complete Cooking", "end Cooking", "start CookingEat", "complete CookingEat",
-        "end CookingEat", "start CookingPepper", "complete CookingPepper", "end CookingPepper",
-        "start CookingSalt", "complete CookingSalt", "end CookingSalt", "start Cooking", "complete Cooking",
-        "end Cooking", "start CookingEat"},
+       {"start Cooking", "complete Cooking", "end Cooking", "start CookingEat", "complete CookingEat", "end CookingEat",
+        "start CookingPepper", "complete CookingPepper", "end CookingPepper", "start CookingSalt",
+        "complete CookingSalt", "end CookingSalt", "start Cooking", "complete Cooking", "end Cooking",
+        "start CookingEat"},
        "CookingEat"},
       {"a zero-length loop completes once per frame",
-       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Zero", true); }, 3,
-       {"start Zero", "complete Zero", "complete Zero", "complete Zero"}, "Zero"},
+       [](Skeleton& s, SkeletonTest&) { s.SetAnimation(0, "Zero", true); },
+       3,
+       {"start Zero", "complete Zero", "complete Zero", "complete Zero"},
+       "Zero"},
       {"a zero-length one-shot chained to itself completes once per frame and never hangs",
        [](Skeleton& s, SkeletonTest&) {
          s.AddCompleteListener([&s](const TrackEntry&) { s.SetAnimation(0, "Zero", false); });
@@ -400,14 +416,18 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
          EXPECT_EQ(s.CurrentEntry(0)->time, 0);
          ASSERT_TRUE(s.SetTimeScale(2));
        },
-       2, {"start Shot", "event Shot Mid", "event Shot End", "complete Shot"}, "Shot"},
+       2,
+       {"start Shot", "event Shot Mid", "event Shot End", "complete Shot"},
+       "Shot"},
       {"unknown names leave the track as it was",
        [](Skeleton& s, SkeletonTest&) {
          s.SetAnimation(0, "Shot", true);
          EXPECT_EQ(s.SetAnimation(0, "Nope", false), nullptr);
          EXPECT_EQ(s.QueueAnimation(0, "Nope", false, 0), nullptr);
        },
-       1, {"start Shot"}, "Shot"},
+       1,
+       {"start Shot"},
+       "Shot"},
       {"bad tracks, delays and time scales are refused",
        [](Skeleton& s, SkeletonTest&) {
          EXPECT_EQ(s.SetAnimation(8, "Shot", false), nullptr);
@@ -427,7 +447,9 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
          s.SetTimeScale(1);
          s.ClearTrack(0);
        },
-       1, {"start Loop", "event Loop OnStart", "event Loop OnStop", "complete Loop", "end Loop"}, ""},
+       1,
+       {"start Loop", "event Loop OnStart", "event Loop OnStop", "complete Loop", "end Loop"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -437,8 +459,10 @@ TEST_F(SkeletonTest, TracksSetQueueCompleteAndEndAsTheCallsSay) {
     c.script(*s, *this);
     Run(c.frames, 0.125);
     EXPECT_EQ(r.lines, c.expected);
-    if (*c.current_after) EXPECT_EQ(s->CurrentAnimation(0), c.current_after);
-    else EXPECT_EQ(s->CurrentAnimation(0), std::nullopt);
+    if (*c.current_after)
+      EXPECT_EQ(s->CurrentAnimation(0), c.current_after);
+    else
+      EXPECT_EQ(s->CurrentAnimation(0), std::nullopt);
     Object::DestroyImmediate(s->gameObject());
   }
   // One warning per data and name; refusals each warn.
@@ -484,7 +508,7 @@ TEST_F(SkeletonTest, SwitchesBlendOverTheMixTime) {
   Skeleton* s = Make("Skeletons/Mixed");
   s->SetAnimation(0, "Stepped", false);  // upper at 0 until its end
   s->Advance(0);
-  s->SetAnimation(0, "Linear", false);   // default mix 0.5 s
+  s->SetAnimation(0, "Linear", false);  // default mix 0.5 s
   s->Advance(0);
   ExpectNear(*s->BoneTipWorldPosition("lower"), Tip(0));
   s->Advance(0.25);  // half way through the blend: between 0 and Linear's 22.5

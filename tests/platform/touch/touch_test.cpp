@@ -56,7 +56,8 @@ class TouchTest : public ::testing::Test {
     SortingLayers::Reset();
     Screen::SetSize(200, 100);
     engine = std::make_unique<Engine>();
-    engine->AddHook(FramePhase::Input, [] { Input::BeginFrame(); }, -1000);
+    engine->AddHook(
+        FramePhase::Input, [] { Input::BeginFrame(); }, -1000);
     GameObject* cam = GameObject::Create("Main Camera");
     cam->SetTag("MainCamera");
     cam->transform()->SetPosition({0, 0, -10});
@@ -256,7 +257,8 @@ TEST_F(TouchTest, SubscriptionsChangingDuringADispatch) {
 class Toy : public Behaviour {
  public:
   void OnEnable() override {
-    down = TouchGestures::SubscribeStart([this](const Gesture& g) { touches += g.touchedObject == gameObject(); }, this);
+    down =
+        TouchGestures::SubscribeStart([this](const Gesture& g) { touches += g.touchedObject == gameObject(); }, this);
     if (dragMode) held = TouchGestures::SubscribeHeld([this](const Gesture&) { ++moves; }, this);
   }
   void OnDisable() override {
@@ -357,22 +359,58 @@ TEST_F(TouchTest, PickTable) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<Case> cases = {
       {"later creation wins a tie", [](auto*, auto*) {}, 2},
-      {"higher layer", [](auto* a, auto* b) { a->sortingLayerName = "Front"; b->sortingLayerName = "Back"; }, 1},
-      {"layer beats order", [](auto* a, auto* b) { a->sortingLayerName = "Front"; b->sortingOrder = 50; }, 1},
+      {"higher layer",
+       [](auto* a, auto* b) {
+         a->sortingLayerName = "Front";
+         b->sortingLayerName = "Back";
+       },
+       1},
+      {"layer beats order",
+       [](auto* a, auto* b) {
+         a->sortingLayerName = "Front";
+         b->sortingOrder = 50;
+       },
+       1},
       {"higher order", [](auto* a, auto*) { a->sortingOrder = 2; }, 1},
-      {"nearer z", [](auto* a, auto* b) { a->transform()->SetPosition({0, 0, -1}); b->transform()->SetPosition({0, 0, 1}); }, 1},
+      {"nearer z",
+       [](auto* a, auto* b) {
+         a->transform()->SetPosition({0, 0, -1});
+         b->transform()->SetPosition({0, 0, 1});
+       },
+       1},
       {"the renderer's sorting, not the collider's",
        [](auto* a, auto* b) {
          a->sortingOrder = 9;
          auto* r = b->gameObject()->template AddComponent<SpriteRenderer>();
          r->sortingOrder = 10;
-       }, 2},
+       },
+       2},
       {"disabled second", [](auto*, auto* b) { b->SetEnabled(false); }, 1},
       {"inactive second", [](auto*, auto* b) { b->gameObject()->SetActive(false); }, 1},
-      {"zero size", [](auto* a, auto* b) { a->SetSize({0, 1}); b->SetSize({1, 0}); }, 0},
-      {"negative size", [](auto* a, auto* b) { a->SetSize({-1, 1}); b->SetSize({1, -1}); }, 0},
-      {"non-finite size", [nan](auto* a, auto* b) { a->SetSize({nan, 1}); b->SetSize({1, INFINITY}); }, 0},
-      {"zero scale", [](auto* a, auto* b) { a->transform()->SetLocalScale({0, 1, 1}); b->transform()->SetLocalScale({1, 0, 1}); }, 0},
+      {"zero size",
+       [](auto* a, auto* b) {
+         a->SetSize({0, 1});
+         b->SetSize({1, 0});
+       },
+       0},
+      {"negative size",
+       [](auto* a, auto* b) {
+         a->SetSize({-1, 1});
+         b->SetSize({1, -1});
+       },
+       0},
+      {"non-finite size",
+       [nan](auto* a, auto* b) {
+         a->SetSize({nan, 1});
+         b->SetSize({1, INFINITY});
+       },
+       0},
+      {"zero scale",
+       [](auto* a, auto* b) {
+         a->transform()->SetLocalScale({0, 1, 1});
+         b->transform()->SetLocalScale({1, 0, 1});
+       },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

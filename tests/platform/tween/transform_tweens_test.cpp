@@ -77,7 +77,8 @@ TEST_F(TransformTweenTest, RotationsTakeTheShortWayAndSpinEndlessly) {
 
   // An endless relative spin keeps turning a full circle per loop.
   t->SetLocalEulerAngles({0, 0, 0});
-  Tween spin = DOLocalRotate(t, {0, 0, 360}, 1.0).SetRelative().SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+  Tween spin =
+      DOLocalRotate(t, {0, 0, 360}, 1.0).SetRelative().SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
   Run(10);  // 1.25 s
   EXPECT_NEAR(t->localEulerAngles().z, 90.f, 1e-2);
   EXPECT_TRUE(spin.IsPlaying());

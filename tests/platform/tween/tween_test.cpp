@@ -165,9 +165,8 @@ TEST_F(TweenTest, EndlessLoopsSurviveMoreLoopEndsInAFrameThanAnIntCounts) {
 
 TEST_F(TweenTest, EndlessLoopsNeverComplete) {
   bool completed = false;
-  Tween t = Move(1.f, 0.125).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental).OnComplete([&] {
-    completed = true;
-  });
+  Tween t =
+      Move(1.f, 0.125).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental).OnComplete([&] { completed = true; });
   Run(100, 0.0625);
   EXPECT_TRUE(t.IsPlaying());
   EXPECT_FALSE(completed);
@@ -203,8 +202,10 @@ TEST_F(TweenTest, RelativeAndFrom) {
     Tweens::Reset();
     value = 4;
     Tween t = Move(-4.f, 1.0).SetEase(Ease::Linear);
-    if (order == 0) t.SetRelative().From();
-    else t.From().SetRelative();
+    if (order == 0)
+      t.SetRelative().From();
+    else
+      t.From().SetRelative();
     EXPECT_FLOAT_EQ(value, 0.f) << order;
     Run(1, 1.0);
     EXPECT_FLOAT_EQ(value, 4.f) << order;
@@ -227,7 +228,8 @@ TEST_F(TweenTest, ScaledTweensFreezeAtTimeScaleZero) {
       .SetUpdate(UpdateType::Unscaled);
   int scaled_calls = 0, unscaled_calls = 0;
   Tween::DelayedCall(0.5, [&] { ++scaled_calls; });
-  Tween::DelayedCall(0.5, [&] { ++unscaled_calls; }, UpdateType::Unscaled);
+  Tween::DelayedCall(
+      0.5, [&] { ++unscaled_calls; }, UpdateType::Unscaled);
   for (int i = 0; i < 6; ++i) Tweens::Update(0.0, 0.1);  // time scale 0
   EXPECT_EQ(scaled, 0.f);
   EXPECT_FLOAT_EQ(unscaled, 0.6f);
@@ -246,15 +248,15 @@ TEST_F(TweenTest, SequenceTimelineAndCallbackOrder) {
     return Tween::To([&] { return a; }, [&](float v) { a = v; }, goal, d).SetEase(Ease::Linear);
   };
   Sequence s = Tween::NewSequence();
-  s.Append(tweenA(1.f, 1.0).OnComplete(Note("a1 done")))                      // 0..1
-      .Join(Tween::To([&] { return b; }, [&](float v) { b = v; }, 4.f, 2.0)   // 0..2, joined at 0
+  s.Append(tweenA(1.f, 1.0).OnComplete(Note("a1 done")))                     // 0..1
+      .Join(Tween::To([&] { return b; }, [&](float v) { b = v; }, 4.f, 2.0)  // 0..2, joined at 0
                 .SetEase(Ease::Linear)
                 .OnStart(Note("b start")))
-      .AppendInterval(0.5)                                                   // to 2.5
+      .AppendInterval(0.5)  // to 2.5
       .AppendCallback(Note("call at 2.5"))
-      .Append(tweenA(3.f, 1.0).OnStart(Note("a2 start")))                     // 2.5..3.5, starts from a = 1
+      .Append(tweenA(3.f, 1.0).OnStart(Note("a2 start")))  // 2.5..3.5, starts from a = 1
       .InsertCallback(0.25, Note("call at 0.25"))
-      .PrependInterval(1.0)                                                  // everything one second later
+      .PrependInterval(1.0)  // everything one second later
       .OnComplete(Note("sequence done"));
   EXPECT_DOUBLE_EQ(s.Duration(), 4.5);
 
@@ -340,9 +342,9 @@ TEST_F(TweenTest, SequenceRefusesBadPlacements) {
   Tween started = Move(1.f, 1.0);
   Run(1, 0.1);
   Sequence s = Tween::NewSequence();
-  s.Append(started);   // already running on its own
-  s.Append(Tween());   // absent
-  s.Append(s);         // itself
+  s.Append(started);  // already running on its own
+  s.Append(Tween());  // absent
+  s.Append(s);        // itself
   Tween inner = Move(2.f, 1.0);
   s.Append(inner);
   Sequence other = Tween::NewSequence();

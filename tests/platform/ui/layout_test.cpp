@@ -23,7 +23,7 @@ TEST(CanvasScalerTest, ScaleFactorArithmetic) {
     float want;
   } cases[] = {
       {ScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, 1280, 720, 1280.0f / 1920.0f},
-      {ScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, 2560, 1080, 1.0f},      // min(1.33, 1)
+      {ScaleMode::ScaleWithScreenSize, ScreenMatchMode::Expand, 0, 2560, 1080, 1.0f},  // min(1.33, 1)
       {ScaleMode::ScaleWithScreenSize, ScreenMatchMode::Shrink, 0, 2560, 1080, 2560.0f / 1920.0f},
       {ScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 0, 2560, 1080, 2560.0f / 1920.0f},
       {ScaleMode::ScaleWithScreenSize, ScreenMatchMode::MatchWidthOrHeight, 1, 2560, 1080, 1.0f},
@@ -58,10 +58,10 @@ TEST_F(RectLayoutTest, AnchorsAndPivotsPlaceRectanglesInScreenPixels) {
       {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}, {80, 40, 40, 20}},
       {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {30, 20}, {10, 70, 30, 20}},
       {{1, 1}, {1, 1}, {1, 1}, {-10, -5}, {30, 20}, {160, 5, 30, 20}},
-      {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {10, 5, 180, 90}},          // stretch both ways
-      {{0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 20}, {0, 10, 200, 20}},               // top strip
-      {{0, 0}, {0, 1}, {0, 0.5f}, {5, 0}, {50, -40}, {5, 20, 50, 60}},                 // left column
-      {{0.5f, 0}, {0.5f, 0}, {1, 0}, {0, 0}, {20, 10}, {80, 90, 20, 10}},              // pivot 1 on x
+      {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {10, 5, 180, 90}},  // stretch both ways
+      {{0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 20}, {0, 10, 200, 20}},      // top strip
+      {{0, 0}, {0, 1}, {0, 0.5f}, {5, 0}, {50, -40}, {5, 20, 50, 60}},       // left column
+      {{0.5f, 0}, {0.5f, 0}, {1, 0}, {0, 0}, {20, 10}, {80, 90, 20, 10}},    // pivot 1 on x
   };
   Canvas* canvas = MakeCanvas();
   for (const Case& c : cases) {
@@ -125,8 +125,7 @@ TEST_F(LayoutGroupTest, HorizontalGroupDividesTheRowByDefault) {
   hidden->SetActive(false);
   UI::UpdateLayout();
   float w = (200 - 20 - 10) / 3.0f;
-  for (int i = 0; i < 3; ++i)
-    ExpectRect(CanvasRectOf(kids[i]), {10 + i * (w + 5), 10, w, 30}, kids[i]->name().c_str());
+  for (int i = 0; i < 3; ++i) ExpectRect(CanvasRectOf(kids[i]), {10 + i * (w + 5), 10, w, 30}, kids[i]->name().c_str());
 }
 
 TEST_F(LayoutGroupTest, UncontrolledChildrenKeepSizeAndFollowAlignment) {

@@ -9,10 +9,7 @@ namespace lumo::testing {
 namespace {
 
 // Records the events it receives.
-class Probe : public Behaviour,
-              public IPointerDownHandler,
-              public IPointerUpHandler,
-              public IPointerClickHandler {
+class Probe : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
  public:
   void OnPointerDown(PointerEventData&) override { log.push_back("down"); }
   void OnPointerUp(PointerEventData&) override { log.push_back("up"); }

@@ -209,4 +209,86 @@ TEST_F(ScreenShapes, AChildsTripWithAnAdvertDue) {
   ExpectComposed(answers[18], "the map after the trip");
 }
 
+// The same phone, the whole way a child goes: into a place, every toy found and dropped into the album, and
+// the level's own way back to the map with an advert due. The cover fills over the finished level, the map
+// comes, the cover empties; every tap lands inside the safe area.
+TEST_F(ScreenShapes, AChildFindsEveryToyAndTheCoverComesOnTheWayBack) {
+  lumo_test::Process lumo;
+  std::vector<std::string> args = lumo_test::DriveArgs(dir_ / "trip");
+  args.insert(args.end(), {"--size", "2400x1080", "--safe-area", "110,0,0,50"});
+  ASSERT_TRUE(lumo.Start(LUMO_EXECUTABLE, args, dir_ / "trip.txt"));
+  auto ask = [&](const Json& request) {
+    if (!lumo.Write(lumo::DumpJson(request) + "\n")) return Json();
+    auto answer = lumo::ParseJson(lumo.ReadLine(120));
+    return answer ? *answer : Json();
+  };
+  auto step = [&](int frames) { return ask({{"cmd", "step"}, {"frames", frames}}); };
+  std::vector<Json> taps;
+  auto tap_centre = [&](const Json& rect) {
+    const double x = rect[0].get<double>() + rect[2].get<double>() / 2;
+    const double y = rect[1].get<double>() + rect[3].get<double>() / 2;
+    taps.push_back(ask({{"cmd", "tap"}, {"at", Json::array({x, y})}}));
+  };
+  auto is_rect = [](const Json& r) { return r.is_array() && r.size() == 4; };
+
+  ASSERT_EQ(ask({{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 5}})["ok"], true);
+  ASSERT_EQ(ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}})["ok"], true);
+  ASSERT_EQ(ask({{"cmd", "ad_ready"}, {"interstitial", true}})["ok"], true);
+  ASSERT_EQ(ask(WaitScene("MainMenu"))["ok"], true) << lumo.Stderr();
+  ASSERT_EQ(ask({{"cmd", "wait_until"}, {"interactive", true}})["ok"], true);
+  taps.push_back(ask(Tap("PlayButton")));
+  ASSERT_EQ(ask(WaitScene("GameMenu"))["ok"], true);
+  ASSERT_EQ(ask({{"cmd", "wait_until"}, {"interactive", true}})["ok"], true);
+  taps.push_back(ask(Tap("sad3Image")));
+  ASSERT_EQ(ask(WaitScene("Sample"))["ok"], true);
+  const Json safe = ask(kFit)["safe_area"];
+  ASSERT_TRUE(is_rect(safe)) << safe;
+
+  // Tap the lit toy until it is placed; with the album in, each placed toy until it is copied. A flight
+  // takes about a second, so each tap is given two to land before the next.
+  Json covering;
+  for (int round = 0; round < 400; ++round) {
+    Json state = ask({{"cmd", "state"}});
+    if (state["scene"] != "Sample") break;  // the level's own way back has begun
+    if (state["transition"] == true) {
+      Json fit = ask(kFit);
+      if (fit["cover"]["active"] == true && covering.is_null()) covering = fit["cover"];
+      step(5);
+      continue;
+    }
+    Json level = ask({{"cmd", "level"}});
+    bool tapped = false;
+    if (state["interactive"] == true && level["ok"] == true) {
+      for (const Json& toy : level["toys"]) {
+        const bool wanted = level["album"] == true ? toy["state"] == "placed" && is_rect(toy["slot"])
+                                                   : !level["lit"].is_null() && toy["index"] == level["lit"];
+        if (wanted && toy["touchable"] == true && is_rect(toy["picture"])) {
+          tap_centre(toy["picture"]);
+          tapped = true;
+          break;
+        }
+      }
+    }
+    step(tapped ? 120 : 15);
+  }
+  ASSERT_EQ(ask(WaitScene("GameMenu", 10))["ok"], true) << ask({{"cmd", "level"}}) << ask({{"cmd", "location"}});
+  EXPECT_EQ(covering["active"], true) << "the cover fills over the finished level";
+  ask(Wait(0.3));
+  Json emptying = ask(kFit);
+  ask(Wait(1.1));
+  Json gone = ask(kFit);
+  EXPECT_EQ(gone["cover"]["active"], false) << gone;
+  ExpectComposed(gone, "the map after the toys were found");
+  Json prefs = ask({{"cmd", "prefs"}});
+  EXPECT_EQ(prefs["prefs"]["LEVEL"]["int"], 6) << prefs << " " << emptying;
+  for (const Json& t : taps) {
+    ASSERT_TRUE(t["at"].is_array()) << t;
+    EXPECT_GE(t["at"][0].get<double>(), safe[0].get<double>()) << t;
+    EXPECT_LE(t["at"][1].get<double>(), safe[1].get<double>() + safe[3].get<double>()) << t;
+  }
+  EXPECT_GE(taps.size(), 8u) << "two map taps and at least six toy taps";
+  EXPECT_EQ(ask({{"cmd", "quit"}})["ok"], true);
+  EXPECT_EQ(lumo.WaitFor(30), 0);
+}
+
 }  // namespace

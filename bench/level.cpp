@@ -2,6 +2,8 @@
 // a star burst alive, the touch gestures polled with a finger down; no drawing.
 #include <benchmark/benchmark.h>
 
+#include "game_engine.h"
+
 #include <filesystem>
 
 #include "game/activities/level_scene.h"
@@ -19,17 +21,9 @@
 namespace {
 
 void BM_KidRoomFrameMidSearch(benchmark::State& state) {
-  lumo::Log::SetStderr(false);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumo-bench-level";
-  std::filesystem::create_directories(dir);
-  lumo::Files::SetDataDir(dir);
-  lumo::Prefs::SetFolder(dir);
+  bench::UseBenchFolder("lumo-bench-level");
   lumo::Engine engine;
-  engine.AddHook(
-      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
-  lumo::InstallTweens(engine);
-  game::RegisterProgressScenes(engine, game::BootHandOver::No);
-  game::RegisterLevelScene(engine);
+  bench::WireGame(engine);
   game::DataManager::SetLevel(0);
   lumo::Prefs::SetInt(game::DataManager::kFirstRunKey, 1);
   lumo::SceneManager::LoadScene("Sample");

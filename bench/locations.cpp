@@ -2,6 +2,8 @@
 // with Lumo talking and Pip on both his tracks, and the garden with Granny watering.
 #include <benchmark/benchmark.h>
 
+#include "game_engine.h"
+
 #include <filesystem>
 
 #include "game/activities/level_scene.h"
@@ -20,17 +22,9 @@
 namespace {
 
 void LocationFrame(benchmark::State& state, int location) {
-  lumo::Log::SetStderr(false);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumo-bench-locations";
-  std::filesystem::create_directories(dir);
-  lumo::Files::SetDataDir(dir);
-  lumo::Prefs::SetFolder(dir);
+  bench::UseBenchFolder("lumo-bench-locations");
   lumo::Engine engine;
-  engine.AddHook(
-      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
-  lumo::InstallTweens(engine);
-  game::RegisterProgressScenes(engine, game::BootHandOver::No);
-  game::RegisterLevelScene(engine);
+  bench::WireGame(engine);
   game::DataManager::SetLevel(location);
   lumo::Prefs::SetInt(game::DataManager::kLevelKey, location);
   lumo::Prefs::SetInt(game::DataManager::kFirstRunKey, 1);

@@ -2,6 +2,8 @@
 // place at its win with every toy placed, the album out and the stars bursting; the map for comparison.
 #include <benchmark/benchmark.h>
 
+#include "game_engine.h"
+
 #include <filesystem>
 
 #include "game/activities/level_scene.h"
@@ -21,18 +23,10 @@ namespace {
 // Argument: a place 0..7 at its win, 8 the introduction, 9 the map.
 void BM_SceneFrame(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
-  lumo::Log::SetStderr(false);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumo-bench-scene-frame";
-  std::filesystem::create_directories(dir);
-  lumo::Files::SetDataDir(dir);
-  lumo::Prefs::SetFolder(dir);
+  bench::UseBenchFolder("lumo-bench-scene-frame");
   lumo::Prefs::DeleteAll();
   lumo::Engine engine;
-  engine.AddHook(
-      lumo::FramePhase::Input, [] { lumo::Input::BeginFrame(); }, -1000);
-  lumo::InstallTweens(engine);
-  game::RegisterProgressScenes(engine, game::BootHandOver::No);
-  game::RegisterLevelScene(engine);
+  bench::WireGame(engine);
   if (which == 9) {
     lumo::SceneManager::LoadScene("GameMenu");
     engine.Step();

@@ -382,6 +382,9 @@ struct Bounds {
   Vector3 max() const { return center + size * 0.5f; }
   // True when the point's x and y lie inside (z is not checked; the world is flat).
   bool Contains2D(Vector3 p) const;
+  // The world box around a rectangle of an object's local plane, from (left, bottom) to (right, top), through
+  // the object's whole transform (turned, scaled, mirrored).
+  static Bounds AroundLocalRect(const Transform& t, Vector2 low, Vector2 high);
 };
 
 // The sorting layers by name, back to front. "Default" always exists; an unknown name sorts as Default

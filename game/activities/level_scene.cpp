@@ -17,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/json.h"
 #include "platform/particles.h"
+#include "platform/render.h"
 #include "platform/skeleton.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
@@ -291,9 +292,9 @@ class LevelKeys final : public lumo::Behaviour {
 
 // The room's picture covers the whole canvas at any screen shape, keeping its own proportions: on a wider
 // or taller screen than the picture it grows until no edge shows, and what is cut is only calm wall or floor.
-class CoverCanvas final : public lumo::Behaviour {
+class FillCanvasKeepingShape final : public lumo::Behaviour {
  public:
-  std::string_view TypeName() const override { return "CoverCanvas"; }
+  std::string_view TypeName() const override { return "FillCanvasKeepingShape"; }
   lumo::Vector2 pictureSize{2400, 1080};
   void LateUpdate() override {
     lumo::RectTransform* rect = gameObject()->rectTransform();
@@ -451,7 +452,7 @@ void BuildLevelScene() {
   bg_rect->SetAnchoredPosition({0, 0});
   auto* background = bg->AddComponent<lumo::Image>();
   background->raycastTarget = false;
-  bg->AddComponent<CoverCanvas>();
+  bg->AddComponent<FillCanvasKeepingShape>();
 
   // The front canvas: the home button, the banner place and the win table.
   lumo::GameObject* front = kelo::MakeCanvas("Interface");

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "framework/interface/ui_kit.h"
+#include "game/core/pointer_world.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/json.h"
@@ -52,12 +54,6 @@ class TestCardDrag final : public lumo::Behaviour {
   }
 
  private:
-  static std::optional<lumo::Vector3> PointerWorld() {
-    lumo::Camera* camera = lumo::Camera::main();
-    if (!camera) return std::nullopt;
-    const lumo::ScreenPoint mouse = lumo::Input::MousePosition();
-    return camera->ScreenToWorldPoint(lumo::Vector3(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 10));
-  }
   lumo::Vector3 grip_{};
 };
 
@@ -88,13 +84,7 @@ void BuildTestCard() {
   sparkles->gravity = lumo::Vector2(0, -3);
   sparkles->spritePath = "Pictures/TestCard/Star";
 
-  lumo::GameObject* canvas = lumo::GameObject::CreateUI("TestCard");
-  canvas->AddComponent<lumo::Canvas>();
-  auto* scaler = canvas->AddComponent<lumo::CanvasScaler>();
-  scaler->uiScaleMode = lumo::ScaleMode::ScaleWithScreenSize;
-  scaler->referenceResolution = {1920, 1080};
-  scaler->screenMatchMode = lumo::ScreenMatchMode::Expand;
-  canvas->AddComponent<lumo::GraphicRaycaster>();
+  lumo::GameObject* canvas = kelo::MakeCanvas("TestCard");
 
   lumo::GameObject* title = lumo::GameObject::CreateUI("Title", canvas);
   lumo::RectTransform* title_rect = title->rectTransform();

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "framework/interface/ui_kit.h"
+#include "game/core/pointer_world.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/json.h"
@@ -109,12 +111,6 @@ class WorldCardDrag final : public lumo::Behaviour {
   }
 
  private:
-  static std::optional<lumo::Vector3> PointerWorld() {
-    lumo::Camera* camera = lumo::Camera::main();
-    if (!camera) return std::nullopt;
-    const lumo::ScreenPoint mouse = lumo::Input::MousePosition();
-    return camera->ScreenToWorldPoint(lumo::Vector3(static_cast<float>(mouse.x), static_cast<float>(mouse.y), 10));
-  }
   lumo::Vector3 grip_{};
 };
 
@@ -196,13 +192,7 @@ void BuildWorldCard() {
   stars->spritePath = "Pictures/TestCard/Star";
   stars->sortingOrder = 10;
 
-  lumo::GameObject* canvas = lumo::GameObject::CreateUI("WorldCard");
-  canvas->AddComponent<lumo::Canvas>();
-  auto* scaler = canvas->AddComponent<lumo::CanvasScaler>();
-  scaler->uiScaleMode = lumo::ScaleMode::ScaleWithScreenSize;
-  scaler->referenceResolution = {1920, 1080};
-  scaler->screenMatchMode = lumo::ScreenMatchMode::Expand;
-  canvas->AddComponent<lumo::GraphicRaycaster>();
+  lumo::GameObject* canvas = kelo::MakeCanvas("WorldCard");
 
   lumo::GameObject* button_object = lumo::GameObject::CreateUI("BurstButton", canvas);
   lumo::RectTransform* button_rect = button_object->rectTransform();

@@ -304,26 +304,29 @@ void SpriteRenderer::DrawWorld(RenderSystem& system, const Camera& camera) const
 
 std::string SpriteRenderer::pictureName() const { return sprite ? sprite->name : std::string(); }
 
-Bounds SpriteRenderer::bounds() const {
-  const Transform* t = transform();
-  Bounds box;
-  box.center = t->position();
-  if (!sprite) return box;
-  const Vector2 size = sprite->WorldSize();
-  const float left = -sprite->pivot.x * size.x;
-  const float bottom = -sprite->pivot.y * size.y;
-  const Vector3 corners[4] = {Vector3(left, bottom, 0), Vector3(left + size.x, bottom, 0),
-                              Vector3(left, bottom + size.y, 0), Vector3(left + size.x, bottom + size.y, 0)};
+Bounds Bounds::AroundLocalRect(const Transform& t, Vector2 low, Vector2 high) {
+  const Vector3 corners[4] = {Vector3(low.x, low.y, 0), Vector3(high.x, low.y, 0), Vector3(low.x, high.y, 0),
+                              Vector3(high.x, high.y, 0)};
   Vector3 lo(1e30f, 1e30f, 1e30f);
   Vector3 hi(-1e30f, -1e30f, -1e30f);
   for (const Vector3& c : corners) {
-    const Vector3 w = t->TransformPoint(c);
+    const Vector3 w = t.TransformPoint(c);
     lo = Vector3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
     hi = Vector3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
   }
+  Bounds box;
   box.center = (lo + hi) * 0.5f;
   box.size = hi - lo;
   return box;
+}
+
+Bounds SpriteRenderer::bounds() const {
+  const Transform* t = transform();
+  if (!sprite) return Bounds{t->position(), Vector3()};
+  const Vector2 size = sprite->WorldSize();
+  const float left = -sprite->pivot.x * size.x;
+  const float bottom = -sprite->pivot.y * size.y;
+  return Bounds::AroundLocalRect(*t, Vector2(left, bottom), Vector2(left + size.x, bottom + size.y));
 }
 
 // ---------------------------------------------------------------------------------------------------------

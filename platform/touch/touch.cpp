@@ -410,23 +410,10 @@ bool BoxCollider2D::OverlapPoint(Vector2 world) const {
 
 Bounds BoxCollider2D::bounds() const {
   const Transform* t = transform();
-  Bounds box;
-  box.center = t->position();
-  if (!Finite(size_) || !Finite(offset_) || size_.x <= 0 || size_.y <= 0) return box;
-  const float hx = size_.x * 0.5f;
-  const float hy = size_.y * 0.5f;
-  const Vector3 corners[4] = {Vector3(offset_.x - hx, offset_.y - hy, 0), Vector3(offset_.x + hx, offset_.y - hy, 0),
-                              Vector3(offset_.x - hx, offset_.y + hy, 0), Vector3(offset_.x + hx, offset_.y + hy, 0)};
-  Vector3 lo(1e30f, 1e30f, 1e30f);
-  Vector3 hi(-1e30f, -1e30f, -1e30f);
-  for (const Vector3& c : corners) {
-    const Vector3 w = t->TransformPoint(c);
-    lo = Vector3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
-    hi = Vector3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
-  }
-  box.center = (lo + hi) * 0.5f;
-  box.size = hi - lo;
-  return box;
+  if (!Finite(size_) || !Finite(offset_) || size_.x <= 0 || size_.y <= 0) return Bounds{t->position(), Vector3()};
+  const Vector2 half(size_.x * 0.5f, size_.y * 0.5f);
+  return Bounds::AroundLocalRect(*t, Vector2(offset_.x - half.x, offset_.y - half.y),
+                                 Vector2(offset_.x + half.x, offset_.y + half.y));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -49,20 +49,21 @@ double Likeness(const std::vector<float>& clip, const std::vector<float>& mix, s
   return clipEnergy > 0 && mixEnergy > 0 ? cross / std::sqrt(clipEnergy * mixEnergy) : 0;
 }
 
-TEST_F(PhraseInMix, TheFirstVisitsOpeningPhraseIsInTheWrittenSoundWhenTheDriverSaysItStarted) {
+TEST_F(PhraseInMix, TheKidRoomsOpeningPhraseIsInTheWrittenSoundWhenTheDriverSaysItStarted) {
   const fs::path mixFile = dir_ / "mix.wav";
   const std::vector<Json> requests = {
+      {{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}},  // met Lumo already: the map opens the kid room
       {{"cmd", "wait_until"}, {"scene", "MainMenu"}},
       {{"cmd", "wait"}, {"seconds", 1}},
       {{"cmd", "tap"}, {"at", Json::array({960, 640})}},  // the play button
       {{"cmd", "wait_until"}, {"scene", "GameMenu"}},
       {{"cmd", "wait"}, {"seconds", 1}},
-      {{"cmd", "tap"}, {"path", "house1Image"}},  // the first visit: Lumo meets the child in Mama's kitchen
+      {{"cmd", "tap"}, {"path", "house1Image"}},
       {{"cmd", "wait_until"}, {"scene", "Sample"}},
-      {{"cmd", "wait"}, {"seconds", 2}},  // Lumo has walked in and speaks
-      {{"cmd", "location"}},              // 8
-      {{"cmd", "sounds"}},                // 9
-      {{"cmd", "state"}},                 // 10
+      {{"cmd", "wait"}, {"seconds", 5}},  // Lumo has walked in and speaks
+      {{"cmd", "location"}},              // 9
+      {{"cmd", "sounds"}},                // 10
+      {{"cmd", "state"}},                 // 11
       {{"cmd", "wait"}, {"seconds", 2}},  // more of the phrase into the file
   };
   std::vector<std::string> args = lumo_test::DriveArgs(dir_ / "data");
@@ -71,21 +72,21 @@ TEST_F(PhraseInMix, TheFirstVisitsOpeningPhraseIsInTheWrittenSoundWhenTheDriverS
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_EQ(run.answers.size(), requests.size() + 1) << run.out;
 
-  const Json& location = run.answers[8];
-  ASSERT_EQ(location["phrase"]["clip"], "lu-1") << location;
+  const Json& location = run.answers[9];
+  ASSERT_EQ(location["phrase"]["clip"], "lu-3") << location;
   ASSERT_EQ(location["phrase"]["playing"], true) << location;
   double played = -1;
   bool music = false;
-  for (const Json& s : run.answers[9]["sounds"]) {
-    if (s["clip"] == "lu-1") played = s["time"].get<double>();
+  for (const Json& s : run.answers[10]["sounds"]) {
+    if (s["clip"] == "lu-3") played = s["time"].get<double>();
     if (s["group"] == "MUSIC") music = true;
   }
-  ASSERT_GE(played, 0.3) << run.answers[9];
-  EXPECT_TRUE(music) << "the phrase is meant to be found under the music: " << run.answers[9];
-  const double started = run.answers[10]["realtime"].get<double>() - played;
+  ASSERT_GE(played, 0.3) << run.answers[10];
+  EXPECT_TRUE(music) << "the phrase is meant to be found under the music: " << run.answers[10];
+  const double started = run.answers[11]["realtime"].get<double>() - played;
 
   const lumo::ClipPtr voice =
-      lumo::AudioClip::Load((fs::path(LUMO_BINARY_DIR) / "assets/Sounds/MultiLanguage/English/lu-1.ogg").string());
+      lumo::AudioClip::Load((fs::path(LUMO_BINARY_DIR) / "assets/Sounds/MultiLanguage/English/lu-3.ogg").string());
   const lumo::ClipPtr written = lumo::AudioClip::Load(mixFile.string());
   ASSERT_TRUE(voice);
   ASSERT_TRUE(written);

@@ -1,5 +1,6 @@
 #include "game/locations/final_scene.h"
 
+#include "framework/localization/localization_manager.h"
 #include "game/core/audio_controller.h"
 #include "game/progress/progress_services.h"
 #include "game/progress/screen_fit.h"
@@ -25,7 +26,15 @@ bool IsCharacterAnimation(std::string_view name) {
   return false;
 }
 
-void PlayFx(const std::string& name) { AudioController::PlaySound(name, StreamGroup::FX, 1, false); }
+// Whether the sound `name` can be had, asked quietly (the lookup's own miss is an error, and a sound not made
+// yet is only silence here). Without a language storage the audio layer answers for itself.
+bool SoundKnown(const std::string& name) {
+  kelo::LocalizationStorage* storage = kelo::LocalizationManager::storage();
+  if (!storage) return true;
+  lumo::ClipPtr clip;
+  if (storage->TryGetSoundLang(name, clip) && clip) return true;
+  return storage->TryGetSoundNonLang(name, clip) && clip;
+}
 
 }  // namespace
 
@@ -93,28 +102,36 @@ void PlayAnimationsFinalScene::OnDestroy() {
 
 void PlayAnimationsFinalScene::HandleEvent(const lumo::TrackEntry& entry, std::string_view e) {
   if (e == HoorayEvent) {
-    if (entry.animation == AnimationName(NamesAnimations::CatAnimation)) PlayFx("lu-93");
+    if (entry.animation == AnimationName(NamesAnimations::CatAnimation)) Play("lu-93");
   } else if (e == CheeseEvent) {
     cheeseHeard_ = true;
-    const double left = AudioController::PlaySound("kf-2", StreamGroup::FX, 1, false).TimeLeft();
+    const double left = Play("kf-2");
     lumo::Ref<PlayAnimationsFinalScene> self(this);
     // A missing clip has no time left: the flash comes at once.
     lumo::Tween::DelayedCall(left > 0 ? left : 0, [self] {
       if (self) self->Flashlight();
     });
   } else if (e == WhistleEvent) {
-    PlayFx("ovation_1_4s");
+    Play("ovation_1_4s");
   } else if (e == Saying1Event) {
-    PlayFx("tc-1");
+    Play("tc-1");
   } else if (e == Saying2Event) {
-    PlayFx("tc-2");
+    Play("tc-2");
   } else if (e == FirstOrder) {
     if (CharacterAnimationRacconBoy) CharacterAnimationRacconBoy->sortingOrder = kFirstOrder;
   } else if (e == SecondOrder) {
     if (CharacterAnimationRacconBoy) CharacterAnimationRacconBoy->sortingOrder = kSecondOrder;
   } else if (e == Applause) {
-    PlayFx("applause_1s");
+    Play("applause_1s");
   }
+}
+
+double PlayAnimationsFinalScene::Play(const std::string& name) {
+  if (!SoundKnown(name)) {
+    if (told_.insert(name).second) lumo::Log::Warning(std::string(kScene) + ": no sound \"" + name + "\"; silence");
+    return 0;
+  }
+  return AudioController::PlaySound(name, StreamGroup::FX, 1, false).TimeLeft();
 }
 
 void PlayAnimationsFinalScene::OnEnd(const lumo::TrackEntry& trackEntry) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,8 @@ class PlayAnimationsFinalScene final : public lumo::Behaviour {
   void Flashlight();
   void ActiveFoto();
   lumo::Routine SwitchScene();
+  // Plays `name` on FX once; the time it has left (0 when there is no such sound: one warning, silence).
+  double Play(const std::string& name);
 
   // What has happened so far (tests and the driver).
   bool cheeseHeard() const { return cheeseHeard_; }
@@ -90,6 +93,7 @@ class PlayAnimationsFinalScene final : public lumo::Behaviour {
   bool leaving_ = false;
   int listeners_[kCharacterCount] = {};
   int endListener_ = 0;
+  std::set<std::string> told_;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -202,13 +202,13 @@ struct Friend {
 
 // In the order of NamesAnimations. The raccoon boy starts among the others and steps behind, then in front.
 constexpr Friend kFriends[PlayAnimationsFinalScene::kCharacterCount] = {
-    {"CharacterAnimationCat", "Skeletons/Cat", {-4.5f, -4.0f, 0}, 5, false},
-    {"CharacterAnimationDog", "Skeletons/Dog", {1.7f, -4.0f, 0}, 5, false},
-    {"CharacterAnimationLumo", "Skeletons/Lumo", {-2.4f, -4.3f, 0}, 5, false},
-    {"CharacterAnimationTeacher", "Skeletons/Teacher", {6.3f, -3.7f, 0}, 4, true},
-    {"CharacterAnimationGirafaBoy", "Skeletons/GiraffeBoy", {-6.5f, -3.3f, 0}, 4, false},
-    {"CharacterAnimationPanda", "Skeletons/Panda", {-0.4f, -3.4f, 0}, 4, false},
-    {"CharacterAnimationRacconBoy", "Skeletons/RaccoonBoy", {3.6f, -3.6f, 0}, 5, false},
+    {"CharacterAnimationCat", "Skeletons/Cat", {-4.6f, -4.0f, 0}, 5, false},
+    {"CharacterAnimationDog", "Skeletons/Dog", {2.5f, -4.0f, 0}, 5, false},
+    {"CharacterAnimationLumo", "Skeletons/Lumo", {-2.5f, -4.3f, 0}, 5, false},
+    {"CharacterAnimationTeacher", "Skeletons/Teacher", {6.9f, -3.7f, 0}, 4, true},
+    {"CharacterAnimationGirafaBoy", "Skeletons/GiraffeBoy", {-6.6f, -3.3f, 0}, 4, false},
+    {"CharacterAnimationPanda", "Skeletons/Panda", {-0.5f, -3.4f, 0}, 4, false},
+    {"CharacterAnimationRacconBoy", "Skeletons/RaccoonBoy", {4.1f, -3.6f, 0}, 5, false},
 };
 
 lumo::SpriteRenderer* Sprite(const char* name, const char* picture, lumo::Vector3 place, float scale, int order) {

@@ -173,8 +173,18 @@ void PlayAnimationsFinalScene::ActiveFoto() {
 lumo::Routine PlayAnimationsFinalScene::SwitchScene() {
   co_await lumo::WaitForSeconds{kPhotoWait};
   leaving_ = true;
-  // Another switch still running refuses this one; it is asked again until the map opens.
-  while (!progress_services::SwitchToScene(kMap)) co_await lumo::NextFrame{};
+  // The map opens whatever happens on the way: a switch still running is waited for, and a change that is
+  // turned down or fails behind the cover (this scene still standing) is asked again a moment later. Once
+  // the map is loaded this object is gone and the routine with it.
+  for (;;) {
+    while (progress_services::IsSwitching()) co_await lumo::NextFrame{};
+    if (progress_services::SwitchToScene(kMap)) {
+      do co_await lumo::NextFrame{};
+      while (progress_services::IsSwitching());
+    }
+    co_await lumo::WaitForSeconds{kRetryWait};
+    lumo::Log::Warning(std::string(kScene) + ": the map did not open; asking again");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------

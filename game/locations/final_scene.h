@@ -50,6 +50,8 @@ class PlayAnimationsFinalScene final : public lumo::Behaviour {
   static constexpr double kFlashFade = 0.6;
   // From the photo to the map.
   static constexpr double kPhotoWait = 1.0;
+  // Between two asks for the map when one did not open it.
+  static constexpr double kRetryWait = 2.0;
   // Without a teacher to call "Say cheese!" the flash comes after the length of the celebration.
   static constexpr double kNoTeacherWait = 12.0;
 

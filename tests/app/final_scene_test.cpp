@@ -86,4 +86,25 @@ TEST_F(FinalScene, AfterThePhotoTheMapIsAllTickedAndTheRestartMenuStartsOver) {
   EXPECT_TRUE(onEnd);
 }
 
+// A way to the map that fails behind the cover leaves the celebration standing: it asks again and the child
+// still lands on the map.
+TEST_F(FinalScene, AChangeToTheMapThatFailsIsAskedAgain) {
+  auto args = lumo_test::DriveArgs(dir_ / "data");
+  args.insert(args.end(), {"--scene", "LastScene"});
+  lumo_test::RunResult r =
+      lumo_test::RunLumo(args,
+                         lumo_test::DriverInput({
+                             {{"cmd", "wait"}, {"seconds", 9}},
+                             {{"cmd", "fault"}, {"kind", "scene_missing"}},
+                             {{"cmd", "wait_until"}, {"log", "the current scene stays"}, {"timeout", 10}},
+                             {{"cmd", "wait_until"}, {"scene", "GameMenu"}, {"timeout", 10}},
+                         }),
+                         dir_ / "stderr.txt");
+  ASSERT_EQ(r.answers.size(), 5u) << r.out;
+  if (r.answers[1]["ok"] != true) GTEST_SKIP() << "faults need a development build";
+  EXPECT_EQ(r.answers[2]["ok"], true) << r.answers[2];
+  EXPECT_EQ(r.answers[3]["ok"], true) << r.answers[3];
+  EXPECT_NE(r.err.find("LastScene: the map did not open; asking again"), std::string::npos);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/core/scenes.h"
 #include "game/core/test_card.h"
 #include "game/core/world_card.h"
+#include "game/locations/final_scene.h"
 #include "game/locations/finale_stand_in.h"
 #include "game/progress/progress_scenes.h"
 #include "platform/app.h"
@@ -53,6 +54,7 @@ void RegisterGame(lumo::Engine& engine) {
   RegisterProgressScenes(engine, BootHandOver::No);
   RegisterLevelScene(engine);
   RegisterFinaleStandIns(engine);
+  RegisterFinalScene(engine);
 
   kelo::RegisterFadeScreenTemplate();
   kelo::RegisterServiceMessageTemplate();

@@ -36,7 +36,6 @@ void BuildStandIn(const char* name, const char* next) {
 
 void RegisterFinaleStandIns(lumo::Engine& engine) {
   engine.AddScene("Lac", [] { BuildStandIn("Lac", "LastScene"); });
-  engine.AddScene("LastScene", [] { BuildStandIn("LastScene", "GameMenu"); });
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "framework/scenes/service_fade.h"
 #include "framework/scenes/service_message.h"
 #include "game/activities/level_scene.h"
+#include "game/activities/painting_scene.h"
 #include "game/core/scenes.h"
 #include "game/core/test_card.h"
 #include "game/core/world_card.h"
@@ -53,6 +54,7 @@ void RegisterGame(lumo::Engine& engine) {
   RegisterProgressScenes(engine, BootHandOver::No);
   RegisterLevelScene(engine);
   RegisterFinaleStandIns(engine);
+  RegisterPaintingScene(engine);
 
   kelo::RegisterFadeScreenTemplate();
   kelo::RegisterServiceMessageTemplate();

@@ -35,7 +35,6 @@ void BuildStandIn(const char* name, const char* next) {
 }  // namespace
 
 void RegisterFinaleStandIns(lumo::Engine& engine) {
-  engine.AddScene("Lac", [] { BuildStandIn("Lac", "LastScene"); });
   engine.AddScene("LastScene", [] { BuildStandIn("LastScene", "GameMenu"); });
 }
 

@@ -1,7 +1,6 @@
-// Stand-ins for the painting game ("Lac") and the final scene ("LastScene") until they are built: each
-// shows a calm screen for a moment and hands on, "Lac" to "LastScene" and "LastScene" to the map, so a
-// child who finishes the lighthouse always comes back to the map (which then offers the restart menu)
-// instead of waiting on an empty screen.
+// A stand-in for the final scene ("LastScene") until it is built: it shows a calm screen for a moment and
+// hands on to the map, so a child who finishes the painting always comes back to the map (which then offers
+// the restart menu) instead of waiting on an empty screen.
 #pragma once
 
 #include <string>
@@ -26,7 +25,7 @@ class FinaleStandIn final : public lumo::Behaviour {
   bool handed_on_ = false;
 };
 
-// Replaces the empty "Lac" and "LastScene" with the stand-ins (same build indices).
+// Replaces the empty "LastScene" with its stand-in (same build index).
 void RegisterFinaleStandIns(lumo::Engine& engine);
 
 }  // namespace game

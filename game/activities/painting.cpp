@@ -262,6 +262,7 @@ void Test2::DrawEasy() {
         const long long di = i - x, dj = j - y;
         if (di * di + dj * dj <= r2) Put(i, j, currentResultPixels);
       }
+    Soften(startX - 1, startY - 1, finishX + 1, finishY + 1);
   }
   texture->Apply();
   if (Painted() > procentPexels) Complete();
@@ -284,6 +285,7 @@ void Test2::StrokeFill(Point p, Point q) {
     maxY = std::min(row ? across1 : along1, h);
     for (int j = minY; j < maxY; ++j)
       for (int i = minX; i < maxX; ++i) Put(i, j, currentResultPixels);
+    if (alpha8() > 0) Soften(minX - 1, minY - 1, maxX + 1, maxY + 1);
     return;
   }
   // A rising stroke from a to b; the rotated rectangle of corners `value` away on either side of each end.
@@ -328,6 +330,21 @@ void Test2::StrokeFill(Point p, Point q) {
         inside = cross <= 0;
       }
       if (inside) Put(i, j, currentResultPixels);
+    }
+  if (alpha8() > 0) Soften(x0, y0, x1, y1);
+}
+
+void Test2::Soften(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, texture->width());
+  y1 = std::min(y1, texture->height());
+  for (int j = y0; j < y1; ++j)
+    for (int i = x0; i < x1; ++i) {
+      if (texture->GetPixel32(i, j).a != 0) continue;
+      lumo::Color32 colour = m_ExampleTexture->GetPixel32(i, j);
+      colour.a = 0;
+      texture->SetPixel32(i, j, colour);
     }
 }
 

@@ -120,6 +120,9 @@ class Test2 final : public lumo::Behaviour {
   // Writes the reference colour at alpha Alf; a pixel turning visible counts once (and uncounts on going
   // transparent again), so the counts are the visible pixels.
   void Put(int i, int j, int& counter);
+  // Unpainted pixels around a stroke take the picture's colour, still fully transparent: the smooth filter
+  // then fades a stroke's edge into the paper instead of through a dark rim.
+  void Soften(int x0, int y0, int x1, int y1);
   int QuadrantBrush(int quadrant);
   void QuadrantRange(int quadrant, int& x0, int& y0, int& x1, int& y1) const;
   int QuadrantReference(int quadrant);

@@ -13,7 +13,8 @@ namespace game {
 
 namespace {
 
-// Sorting orders: the album (8, 9) under the paper, the layer, the line art and the stars.
+// Sorting orders: the table under the album (8, 9), then the paper, the layer, the line art and the stars.
+constexpr int kTableOrder = 0;
 constexpr int kPaperOrder = 10;
 constexpr int kLayerOrder = 11;
 constexpr int kLineOrder = 12;
@@ -104,6 +105,13 @@ void BuildPaintingScene() {
   auto* camera = camera_object->AddComponent<lumo::Camera>();
   camera->orthographicSize = 5.4f;
   camera->backgroundColor = lumo::Color(0.79f, 0.55f, 0.33f, 1);  // the wooden table the album lies on
+
+  // The table fills every screen shape, up to 2.6 : 1.
+  lumo::GameObject* table = lumo::GameObject::Create("Table");
+  table->transform()->SetPosition({0, 0, 1});
+  auto* table_sprite = table->AddComponent<lumo::SpriteRenderer>();
+  table_sprite->sprite = lumo::Pictures::Load("Pictures/Painting/Table");
+  table_sprite->sortingOrder = kTableOrder;
 
   // The album lies open where it shows in a location.
   lumo::GameObject* album = BuildAlbum({});

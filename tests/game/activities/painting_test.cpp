@@ -161,6 +161,21 @@ TEST_F(PaintingTest, AZeroSizeAreaPaintsNothingAndSaysSo) {
   EXPECT_DOUBLE_EQ(p.Painted(), 0.0);
 }
 
+TEST_F(PaintingTest, NormalModePaintsTheRightHalfRedAndCountsEachPixelOnce) {
+  ::Test::Test2& p = Area(Opaque(), {2.56f, 1.92f}, ::Test::TypeMode::normal);
+  p.PaintAt(At(10, 100), false);  // the left half: the brush moves to the right half's edge
+  EXPECT_EQ(p.x, p.value + kW / 2);
+  EXPECT_EQ(p.texture->GetPixel32(p.x, 100), (lumo::Color32{255, 0, 0, 255}));
+  EXPECT_EQ(Alpha(p, kW / 2 - 1, 100), 0) << "nothing left of the middle";
+  const int once = p.currentResultPixels;
+  EXPECT_EQ(once, Visible(p));
+  p.PaintAt(At(10, 100), true);
+  EXPECT_EQ(p.currentResultPixels, once) << "painted pixels are not counted again";
+  RubAll(p);
+  EXPECT_TRUE(p.isActive) << "normal mode never completes a page";
+  EXPECT_EQ(p.currentResultPixels, Visible(p));
+}
+
 TEST_F(PaintingTest, TheHardModeQuadrantsAreTwoDifferentOnes) {
   for (int seed = 0; seed < 12; ++seed) {
     lumo::Random::InitState(static_cast<std::uint64_t>(seed));

@@ -232,7 +232,9 @@ bool Autoplay::ActInPainting() {
   const Json& layer = painting["layer"];
   if (!IsRect(area) || !layer.is_array() || layer.size() != 2) return false;
   const double x = area[0].get<double>(), w = area[2].get<double>();
-  const double brush = painting.value("brush", 1.0);
+  // The driver gives the brush radius in screen pixels; the rows want its width in layer pixels.
+  const double radius = painting["brush"].is_number() ? painting["brush"].get<double>() : 0.5;
+  const double brush = w > 0 ? 2 * radius * layer[0].get<int>() / w : 1.0;
   for (double y : RubRows(area[1].get<double>(), area[3].get<double>(), layer[1].get<int>(), brush))
     Drag(Json::array({x, y}), Json::array({x + w, y}), kDragSeconds);
   return true;

@@ -76,6 +76,8 @@ class Texture {
 
   // Name for logs and the test driver (the resource path for loaded pictures).
   std::string name;
+  // Drawn enlarged with smooth (linear) filtering instead of square pixels: for painting layers shown big.
+  bool smooth = false;
 
   // One pixel (x right, y up from the lower-left corner). Reads outside the picture clamp to the edge;
   // writes outside it are ignored.
@@ -162,6 +164,7 @@ class Texture {
   int dirty_y1_ = 0;
   PixelRect last_upload_;
   bool uploaded_opaque_ = false;
+  bool uploaded_smooth_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------

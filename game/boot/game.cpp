@@ -7,11 +7,11 @@
 #include "framework/scenes/service_fade.h"
 #include "framework/scenes/service_message.h"
 #include "game/activities/level_scene.h"
+#include "game/activities/painting_scene.h"
 #include "game/core/scenes.h"
 #include "game/core/test_card.h"
 #include "game/core/world_card.h"
 #include "game/locations/final_scene.h"
-#include "game/locations/finale_stand_in.h"
 #include "game/progress/progress_scenes.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -50,10 +50,10 @@ void RegisterGame(lumo::Engine& engine) {
   }
   RegisterTestCard(engine);
   RegisterWorldCard(engine);
-  // The main menu, the map and the placeholder level replace their stand-ins (same build indices).
+  // The menus, the level, the painting game and the final scene replace their placeholders (same build indices).
   RegisterProgressScenes(engine, BootHandOver::No);
   RegisterLevelScene(engine);
-  RegisterFinaleStandIns(engine);
+  RegisterPaintingScene(engine);
   RegisterFinalScene(engine);
 
   kelo::RegisterFadeScreenTemplate();

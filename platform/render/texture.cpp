@@ -300,6 +300,12 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     uploaded_by_ = &renderer;
     renderer.TrackUpload(this);
     uploaded_version_ = 0;
+    uploaded_smooth_ = false;
+  }
+  if (uploaded_smooth_ != smooth) {
+    renderer.FlushQuads();
+    SDL_SetTextureScaleMode(gpu_, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    uploaded_smooth_ = smooth;
   }
   if (uploaded_version_ != version_) {
     // Quads of the old picture may be waiting to be sent.

@@ -79,11 +79,13 @@ TEST_F(Autoplay, AFreshFolderIsPlayedThroughInTapAndInDragMode) {
       EXPECT_TRUE(toy["seconds_to_album"].is_number()) << toy;
       EXPECT_EQ(toy["hiding"], nullptr);
     }
+    ASSERT_EQ(report["pages"].size(), 8u) << report["pages"];
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(report["pages"][i]["page"], static_cast<int>(i) + 1);
     Json prefs = Prefs(name);
     EXPECT_EQ(prefs["LEVEL"]["int"], 8) << prefs;
     EXPECT_EQ(prefs["FIRSTRUN"]["int"], 1) << prefs;
-    // The lighthouse's closing dialogue ends the game: the painting and the final scene (stand-ins for now)
-    // lead back to the map, which offers the restart menu, where the bot ends.
+    // The lighthouse's closing dialogue ends the game: the bot paints the eight album pages, and the final
+    // scene leads back to the map, which offers the restart menu, where the bot ends.
     EXPECT_EQ(prefs["WIN"]["int"], 1) << prefs;
     EXPECT_EQ(prefs["RESTART"]["int"], 1) << prefs;
     std::vector<std::string> last;

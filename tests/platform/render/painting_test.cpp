@@ -66,5 +66,30 @@ TEST_F(PaintingTest, OnlyTheChangedRectangleUploadsAndTheFrameShowsIt) {
   EXPECT_EQ(layer->lastUploadRect(), (Texture::PixelRect{0, 0, 16, 16}));
 }
 
+// A layer shown many times its size: square pixels by default, a soft ramp between them when smooth.
+TEST_F(PaintingTest, ASmoothLayerBlendsBetweenItsPixelsWhenEnlarged) {
+  auto layer = std::make_shared<Texture>(2, 1);
+  layer->SetPixel32(0, 0, {0, 0, 0, 255});
+  layer->SetPixel32(1, 0, {255, 255, 255, 255});
+  layer->Apply();
+  auto sprite = Sprite::Create(layer);
+  auto middle = [&] {
+    renderer->Clear(Color(0, 0, 0, 1));
+    Renderer::Quad quad;
+    quad.sprite = sprite.get();
+    quad.rect = Rect(0, 0, 200, 100);
+    renderer->DrawQuad(quad);
+    return PixelAt(*Frame(), 90, 50).r;
+  };
+  const int sharp = middle();
+  EXPECT_TRUE(sharp == 0 || sharp == 255) << sharp;
+  layer->smooth = true;
+  const int soft = middle();
+  EXPECT_GT(soft, 20);
+  EXPECT_LT(soft, 235);
+  layer->smooth = false;
+  EXPECT_EQ(middle(), sharp);
+}
+
 }  // namespace
 }  // namespace lumo::testing

@@ -146,6 +146,16 @@ lumo::SpriteRenderer* AddSprite(lumo::GameObject* object, std::string_view pictu
 // page's picture, where its finished drawing shows them (two more places for bigger pages, above).
 constexpr lumo::Vector2 kSlotPlaces[] = {{-1.95f, -1.1f}, {0, -1.35f}, {1.95f, -1.1f}, {-1.95f, 0.9f}, {1.95f, 0.9f}};
 
+// Inside an empty frame the toy's silhouette tells which toy goes there; it goes with the frame.
+void Hint(lumo::GameObject* frame, const std::string& picture) {
+  constexpr std::string_view kPicture = "/Picture";
+  if (!picture.ends_with(kPicture)) return;
+  lumo::GameObject* hint = lumo::GameObject::Create("Hint", frame);
+  hint->transform()->SetLocalPosition(lumo::Vector3(0, 0, -0.01f));
+  const std::string silhouette = picture.substr(0, picture.size() - kPicture.size()) + "/Silhouette";
+  AddSprite(hint, silhouette, kSlotOrder)->color = lumo::Color{1, 1, 1, 0.45f};
+}
+
 }  // namespace
 
 lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys) {
@@ -186,6 +196,7 @@ lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys
         slot->transform()->SetLocalPosition(lumo::Vector3(kSlotPlaces[i].x, kSlotPlaces[i].y, -0.01f));
         AddSprite(slot, kind == 0 ? std::string_view("Pictures/Album/Slot") : std::string_view(pictures[i]),
                   kSlotOrder);
+        if (kind == 0) Hint(slot, pictures[static_cast<std::size_t>(i)]);
         if (kind == 1) slot->SetActive(false);
         slots.emplace_back(slot);
       }

@@ -162,13 +162,14 @@ lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys
   lumo::GameObject* album = lumo::GameObject::Create("Album");
   album->transform()->SetLocalPosition(kAlbumHiddenPosition);
   album->transform()->SetLocalScale(lumo::Vector3(kAlbumHiddenScale, kAlbumHiddenScale, 1));
-  // The book and its turning pages; its root bone undoes the album's scale, so the skeleton is laid out in
-  // world units of the shown album like everything under "Pages".
+  // The book and its turning pages; its root bone undoes the album's scale down to book units, the units
+  // everything under "Pages" is laid out in.
   auto* book = album->AddComponent<lumo::Skeleton>();
   book->sortingOrder = kAlbumOrder;
   book->SetDataPath(kAlbumSkeleton);
   lumo::GameObject* pages = lumo::GameObject::Create("Pages", album);
-  pages->transform()->SetLocalScale(lumo::Vector3(1 / kAlbumShownScale, 1 / kAlbumShownScale, 1));
+  pages->transform()->SetLocalScale(
+      lumo::Vector3(kAlbumBookScale / kAlbumShownScale, kAlbumBookScale / kAlbumShownScale, 1));
 
   auto* positions = album->AddComponent<PositionInAlbum>();
   std::vector<lumo::Ref<lumo::GameObject>> highlights;

@@ -121,8 +121,12 @@ class PlayAnimationAlbum final : public lumo::Behaviour {
 // The page skeleton of the album (both the level and the painting game show it).
 inline constexpr const char* kAlbumSkeleton = "Skeletons/Album";
 
-// Where a page's picture lies on the open album, in world units from the album's centre as it stands shown:
-// the page being played is always the right-hand one, the page before it rests on the left.
+// The open book is laid out in book units; shown, one book unit is kAlbumBookScale world units, so the whole
+// book (15.6 x 9 book units) fits the narrowest screen, 4:3 (14.4 world units wide).
+inline constexpr float kAlbumBookScale = 0.87f;
+
+// Where a page's picture lies on the open album, in book units from the album's centre: the page being
+// played is always the right-hand one, the page before it rests on the left.
 inline constexpr lumo::Vector2 kAlbumPageCentre{3.6f, 0.45f};
 inline constexpr lumo::Vector2 kAlbumPageSize{6.4f, 4.8f};
 

@@ -268,6 +268,12 @@ TEST_F(AlbumTest, TheSkeletonHoldsEveryPageAnimationAndEveryPicture) {
   // Hidden: at (-1200, -25, -10), far beyond the left edge of a 21:9 view (about 12.6 units from the centre).
   book.Advance(0);
   EXPECT_LT(book.bounds().max().x, -100);
+  // Shown, the open book fits the narrowest screen, 4:3 (14.4 units wide, 10.8 high).
+  album.transform()->SetLocalPosition(album.FinishRun->position());
+  album.transform()->SetLocalScale(lumo::Vector3(kAlbumShownScale, kAlbumShownScale, 1));
+  book.Advance(0);
+  EXPECT_LT(book.bounds().size.x, 14.2f);
+  EXPECT_GT(book.bounds().min().y, -5.4f);
   for (int n = 1; n <= 8; ++n) {
     SCOPED_TRACE(n);
     for (const char* kind : {"Page", "Line"})

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "framework/audio/audio_services.h"
 #include "game/activities/level_fixture.h"
 #include "game/core/audio_controller.h"
 #include "game/locations/album.h"
@@ -43,6 +45,21 @@ std::array<std::vector<std::string>, 8> ThreeToysEach() {
 
 class AlbumTest : public LevelTest {
  protected:
+  // Every sound asked for by name is counted (and answered by silence), so a page sound is seen even where
+  // nothing is mixed.
+  void SetUp() override {
+    LevelTest::SetUp();
+    kelo::AudioServices::Get().get_clip = [this](const std::string& name) -> lumo::ClipPtr {
+      ++asked_[name];
+      return lumo::AudioClip::FromSamples(name, std::vector<float>(4800, 0.f), 1);
+    };
+  }
+  void TearDown() override {
+    kelo::AudioServices::Get().get_clip = nullptr;
+    LevelTest::TearDown();
+  }
+  int PageSounds() { return asked_["List per"]; }
+
   // A scene holding only an album, as the painting game builds it, owned by no level unless told.
   PlayAnimationAlbum& Alone(const std::array<std::vector<std::string>, 8>& toys = {}) {
     engine->AddScene("AlbumAlone", [this, toys] { built_ = BuildAlbum(toys); });
@@ -54,6 +71,7 @@ class AlbumTest : public LevelTest {
   lumo::Skeleton& Book(PlayAnimationAlbum& album) { return *album.gameObject()->GetComponent<lumo::Skeleton>(); }
 
   lumo::GameObject* built_ = nullptr;
+  std::map<std::string, int> asked_;
 };
 
 TEST_F(AlbumTest, EachPlaceTurnsToItsOwnPageAndLightsItOnceTheTurnHasEnded) {
@@ -76,6 +94,7 @@ TEST_F(AlbumTest, EachPlaceTurnsToItsOwnPageAndLightsItOnceTheTurnHasEnded) {
     SCOPED_TRACE(c.name);
     lumo::SceneManager::LoadScene("GameMenu");
     engine->Step();
+    asked_.clear();
     OpenPlace(c.location, {}, Intro::Keep);
     PlayAnimationAlbum& album = LevelAlbum();
     lumo::Skeleton& book = Book(album);
@@ -118,16 +137,20 @@ TEST_F(AlbumTest, ASecondShowingOnlyFliesInAndGrows) {
   EXPECT_EQ(album.transform()->localScale().x, kAlbumHiddenScale);
   EXPECT_EQ(album.transform()->localPosition(), kAlbumHiddenPosition);
 
-  Run(2);  // the page sound of the first turn is long over
-  ASSERT_FALSE(AudioController::IsSoundPlaying("List per", StreamGroup::FX));
+  ASSERT_EQ(PageSounds(), 1) << "the first showing turned the page";
   album.ShowAlbum();
   Run(1.02);
-  EXPECT_FALSE(AudioController::IsSoundPlaying("List per", StreamGroup::FX));
+  EXPECT_EQ(PageSounds(), 1) << "no page sound";
   EXPECT_EQ(book.CurrentEntry(0), resting) << "no page turn";
   Run(1.1);
   EXPECT_EQ(book.CurrentEntry(0), resting);
   EXPECT_EQ(album.transform()->localScale().x, kAlbumShownScale);
   EXPECT_EQ(LitHighlights(album), std::vector<int>{2});
+  // The painting game's turn, by contrast, plays the page sound and turns.
+  album.PlayNextAnimation("4_Lak");
+  EXPECT_EQ(PageSounds(), 2);
+  Run(0.1);
+  EXPECT_EQ(Track0(book), "4_Lak");
 }
 
 TEST_F(AlbumTest, OnlyAPageTurnEndingSetsItsBackground) {

@@ -14,6 +14,7 @@
 
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/skeleton.h"
 
 namespace game {
 
@@ -37,7 +38,8 @@ class PositionInAlbum final : public lumo::Behaviour {
 // 2. PlayAnimationAlbum
 // ---------------------------------------------------------------------------------------------------------
 
-// Where the album rests while hidden, and its scale there; shown, it scales to kShownScale.
+// Where the album rests while hidden, and its scale there; shown, it scales to kShownScale. At -1200 units
+// it is off every screen shape, the widest included.
 inline constexpr lumo::Vector3 kAlbumHiddenPosition{-1200, -25, -10};
 inline constexpr float kAlbumHiddenScale = 35;
 inline constexpr float kAlbumShownScale = 50;
@@ -68,14 +70,15 @@ class PlayAnimationAlbum final : public lumo::Behaviour {
   lumo::Ref<lumo::Transform> FinishRun;
   lumo::Ref<lumo::GameObject> StartRun;
   std::vector<lumo::Ref<lumo::GameObject>> Scenes;
+  // The page skeleton whose page turns end on their resting page.
+  lumo::Ref<lumo::Skeleton> AlbomSkeleton;
   bool isStarted = false;
 
-  // The level's location (0..8), set by the level; -1 while no level owns the album.
+  // The level's location (0..8), set by the level; -1 while no level owns the album (the painting game,
+  // the final scene): then the level's part of showing and hiding is skipped.
   int location = -1;
-  // Called by HideAlbum: the level clears its album flag.
+  // Called by HideAlbum: the level clears its album flag (a handle that knows when the level is gone).
   std::function<void()> onHidden;
-  // The animations queued on the album so far (the album has no page skeleton yet; tools read this).
-  std::vector<std::string> queued;
 
   void Awake() override;
 
@@ -87,23 +90,49 @@ class PlayAnimationAlbum final : public lumo::Behaviour {
   void PlayAnimation();
   // Off-screen at once, at the hidden scale; the level's album flag is cleared.
   void HideAlbum();
-  // Queues an animation (an empty name does nothing); with onEndBool the page shows when it ends.
+  // Queues an animation on the album's own skeleton, track 0, once (an empty name does nothing); with
+  // onEndBool the level's page lights up when it ends. Without a skeleton or that animation the page lights
+  // up at once, so the toys still find their slots.
   void PlayAnim(const std::string& nameAnimation, bool onEndBool);
+  // The painting game's page turn, with the page sound.
   void PlayNextAnimation(const std::string& name);
+  // A watched animation ended: the level's page lights up.
+  void OnEnd(const lumo::TrackEntry& trackEntry);
   // Shows the highlight of the level's page.
   void ShowSprite();
+  // A page turn "1".."8" ended on the page skeleton: the page rests on its background.
+  void EndAnimation(const lumo::TrackEntry& trackEntry);
 
  private:
   const AlbumPage* Page() const;
+  lumo::Skeleton* OwnSkeleton() const;
+
+  // Each subscription is made once: a second showing adds nothing that would act twice.
+  bool onEndSubscribed_ = false;
+  bool endAnimationSubscribed_ = false;
+  // The animations played with onEndBool whose end lights the page.
+  std::vector<std::string> awaited_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
 // 3. Building
 // ---------------------------------------------------------------------------------------------------------
 
-// The album: an open picture book, hidden off-screen, with its highlights "Scenes0".."Scenes7" and the
-// slots "Scene<N>_<i>" of each page under its own highlight. `toys[n-1]` names the toy pictures of page n
-// (resource paths), so the filled slots show them.
+// The page skeleton of the album (both the level and the painting game show it).
+inline constexpr const char* kAlbumSkeleton = "Skeletons/Album";
+
+// The open book is laid out in book units; shown, one book unit is kAlbumBookScale world units, so the whole
+// book (15.6 x 9 book units) fits the narrowest screen, 4:3 (14.4 world units wide).
+inline constexpr float kAlbumBookScale = 0.87f;
+
+// Where a page's picture lies on the open album, in book units from the album's centre: the page being
+// played is always the right-hand one, the page before it rests on the left.
+inline constexpr lumo::Vector2 kAlbumPageCentre{3.6f, 0.45f};
+inline constexpr lumo::Vector2 kAlbumPageSize{6.4f, 4.8f};
+
+// The album "Album": the page skeleton, hidden off-screen, with its highlights "Scenes0".."Scenes7" and the
+// slots "Scene<N>_<i>" of each list N under the highlight of its page. `toys[N-1]` names the toy pictures
+// of list N (resource paths), so the filled slots show them; empty lists make pages without slots.
 lumo::GameObject* BuildAlbum(const std::array<std::vector<std::string>, 8>& toys);
 
 }  // namespace game

@@ -46,4 +46,22 @@ if(LUMO_RSVG_CONVERT)
     endforeach()
   endforeach()
 endif()
+# The sweet's wrapper glows with its own outline too: Pictures/Toys/Candy/Wrapper.svg gives WrapperShine.png.
+if(LUMO_RSVG_CONVERT)
+  file(GLOB lumo_wrapper_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures/Pictures/Toys/*/Wrapper.svg)
+  foreach(svg ${lumo_wrapper_pictures})
+    get_filename_component(toy_dir ${svg} DIRECTORY)
+    file(RELATIVE_PATH rel_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/pictures ${toy_dir})
+    set(derived_svg ${PROJECT_BINARY_DIR}/assets-derived/${rel_dir}/WrapperShine.svg)
+    set(png ${LUMO_GENERATED_ASSETS_DIR}/${rel_dir}/WrapperShine.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/pictures/derive.sh shine ${svg} ${derived_svg}
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/pictures/rasterise.sh ${derived_svg} ${png}
+      DEPENDS ${svg} ${PROJECT_SOURCE_DIR}/tools/pictures/derive.sh ${PROJECT_SOURCE_DIR}/tools/pictures/rasterise.sh
+      COMMENT "Deriving the glow of ${rel_dir}/Wrapper"
+      VERBATIM)
+    list(APPEND lumo_picture_outputs ${png})
+  endforeach()
+endif()
 add_custom_target(lumo_pictures ALL DEPENDS ${lumo_picture_outputs})

@@ -243,8 +243,11 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
       // The sweet comes wrapped: Lumo unwraps it for Pip, and the wrapper goes on the shadow.
       toy->isNotReady = true;
       toy->phraseHelpIsNotReady = Toy::VoiceId("lu-kid-candy-wrapped");
-      puzzle->_candyObgortkaSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Picture");
-      puzzle->_candyShineSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Shine");
+      puzzle->_candyObgortkaSprite = lumo::Pictures::Load("Pictures/Toys/Candy/Wrapper");
+      puzzle->_candyShineSprite = lumo::Pictures::Load("Pictures/Toys/Candy/WrapperShine");
+      if (toy->ToyOnScreen)
+        if (auto* r = toy->ToyOnScreen->GetComponent<lumo::SpriteRenderer>())
+          r->sprite = lumo::Pictures::Load("Pictures/Toys/Candy/WrapperSilhouette");
     }
     if (index == 7 && name == "Spyglass") {
       toy->isDialog = true;

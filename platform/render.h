@@ -254,8 +254,8 @@ class Renderer {
 // PNG pictures by resource path ("Pictures/UI/White"), as sprites over the whole picture with the pivot in the
 // centre and 100 pixels per unit. Paths compare case-insensitively. A picture is decoded once and shared while
 // anything holds it; pictures nothing holds any more stay cached up to kPictureCacheBytes (the ones asked for
-// most recently; the map's, between two places), and the rest are freed when the next new picture is decoded.
-// A missing or broken picture gives a magenta and black checker placeholder and one warning per path, so a gap
+// most recently; the map's background, between two places), and the rest are freed when the next new picture is
+// decoded. A missing or broken picture gives a magenta and black checker placeholder and one warning per path, so a gap
 // in the art is obvious on screen and in the log but never stops the game.
 class Pictures {
  public:
@@ -286,7 +286,7 @@ class Pictures {
 };
 
 // Pixels of pictures nothing holds that the cache keeps for a quick return.
-inline constexpr std::size_t kPictureCacheBytes = 40u << 20;
+inline constexpr std::size_t kPictureCacheBytes = 16u << 20;
 
 // ---------------------------------------------------------------------------------------------------------
 // 6. Screen

@@ -2,6 +2,10 @@
 // the build rasterises.
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/resources.h"
 #include "render_fixture.h"
@@ -81,6 +85,57 @@ TEST_F(PicturesTest, PicturesLoadOnceThroughThePluggedResolver) {
   const std::size_t since = Log::NextIndex();
   EXPECT_TRUE(Pictures::IsPlaceholder(Pictures::Load("Broken").get()));
   EXPECT_EQ(WarningsSince(since, "Broken"), 1);
+  std::filesystem::remove_all(dir);
+}
+
+// Pictures stay shared while anything holds them; of those nothing holds, the cache keeps the most recently
+// asked for up to its budget and frees the rest when a new picture is decoded (a scene change's worth of
+// backgrounds is not kept for the whole game).
+TEST_F(PicturesTest, PicturesNothingHoldsAreFreedBeyondTheBudgetOldestFirst) {
+  const auto dir = std::filesystem::temp_directory_path() / "lumo_pictures_budget_test";
+  std::filesystem::create_directories(dir);
+  Texture picture(1024, 1024);  // 4 MB in memory
+  picture.Fill(Color32{90, 160, 220, 255});
+  const auto png = picture.EncodeToPNG();
+  std::ofstream(dir / "big.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::map<std::string, int> lookups;
+  Pictures::SetResolver([&](std::string_view path) -> std::optional<std::string> {
+    ++lookups[std::string(path)];
+    return (dir / "big.png").string();
+  });
+  constexpr std::size_t kBytes = 1024u * 1024u * 4u;
+  constexpr int kFit = static_cast<int>(kPictureCacheBytes / kBytes);  // unused pictures the budget keeps
+  ASSERT_GE(kFit, 2);
+  auto name = [](int i) { return "Big" + std::to_string(i); };
+
+  std::vector<std::shared_ptr<Sprite>> held{Pictures::Load(name(0))};  // still on screen
+  for (int i = 1; i <= kFit + 2; ++i) Pictures::Load(name(i));
+  // Each new one made room first: the budget's worth stays, plus the newest.
+  Pictures::Usage usage = Pictures::CacheUsage();
+  EXPECT_EQ(usage.pictures, static_cast<std::size_t>(kFit + 2));
+  EXPECT_EQ(usage.unused_pictures, static_cast<std::size_t>(kFit + 1));
+  EXPECT_EQ(usage.unused_bytes, static_cast<std::size_t>(kFit + 1) * kBytes);
+  EXPECT_EQ(lookups[name(1)], 1);
+
+  // A cached picture asked for again frees nothing and becomes the most recent.
+  Pictures::Load(name(2));
+  EXPECT_EQ(Pictures::CacheUsage().pictures, static_cast<std::size_t>(kFit + 2));
+  EXPECT_EQ(lookups[name(2)], 1);
+
+  // A new one: the oldest of those nothing holds goes.
+  Pictures::Load(name(kFit + 3));
+  EXPECT_EQ(Pictures::Load(name(0)), held[0]);  // held: never freed
+  EXPECT_EQ(lookups[name(0)], 1);
+  Pictures::Load(name(2));
+  EXPECT_EQ(lookups[name(2)], 1);  // asked for most recently: kept
+  Pictures::Load(name(1));
+  EXPECT_EQ(lookups[name(1)], 2);  // freed long ago: decoded again
+  const auto again = Pictures::Load(name(3));
+  EXPECT_EQ(lookups[name(3)], 2);  // the oldest nothing held at the last new picture
+  EXPECT_FALSE(Pictures::IsPlaceholder(again.get()));
+  EXPECT_EQ(again->texture->GetPixel32(5, 5), (Color32{90, 160, 220, 255}));
+  held.clear();
   std::filesystem::remove_all(dir);
 }
 

@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <stdexcept>
 
@@ -70,6 +72,72 @@ struct ByteSink {
     return rw;
   }
 };
+
+// libpng reads the picture from memory through this.
+struct PngSource {
+  const std::uint8_t* bytes;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > src->size - src->pos) png_error(png, "the file ends early");
+  std::memcpy(out, src->bytes + src->pos, length);
+  src->pos += length;
+}
+
+void SilentPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void SilentPngWarning(png_structp, png_const_charp) {}
+
+enum class PngDecode { Done, Failed, NotPlain };
+
+// The plain pictures the build makes (8-bit RGBA or RGB without a transparent colour) decoded straight into
+// bottom-up rows: one buffer instead of three, the same pixels the general decoder gives. Anything else is
+// NotPlain and goes the general way.
+PngDecode DecodePlainPng(const std::vector<std::uint8_t>& encoded, int& width, int& height,
+                         std::vector<Color32>& pixels) {
+  if (encoded.size() < 8 || png_sig_cmp(encoded.data(), 0, 8) != 0) return PngDecode::NotPlain;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentPngError, SilentPngWarning);
+  if (!png) return PngDecode::NotPlain;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return PngDecode::NotPlain;
+  }
+  PngSource source{encoded.data(), encoded.size(), 0};
+  std::vector<png_bytep> rows;
+  // Locals changed after setjmp are volatile or set before it.
+  volatile PngDecode result = PngDecode::Failed;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+  }
+  png_set_read_fn(png, &source, ReadPngBytes);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info);
+  const png_uint_32 h = png_get_image_height(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const int type = png_get_color_type(png, info);
+  const bool plain = depth == 8 && (type == PNG_COLOR_TYPE_RGB_ALPHA || type == PNG_COLOR_TYPE_RGB) &&
+                     !png_get_valid(png, info, PNG_INFO_tRNS) && w > 0 && h > 0 && w <= 32768 && h <= 32768;
+  if (!plain) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngDecode::NotPlain;
+  }
+  if (type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  pixels.resize(static_cast<std::size_t>(w) * h);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels.data() + (h - 1 - y) * w);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return PngDecode::Done;
+}
 
 }  // namespace
 
@@ -198,6 +266,21 @@ SDL_Surface* Texture::ToSurface() const {
 
 bool Texture::LoadImage(const std::vector<std::uint8_t>& encoded) {
   if (encoded.empty()) return false;
+  {
+    int w = 0;
+    int h = 0;
+    std::vector<Color32> pixels;
+    const PngDecode plain = DecodePlainPng(encoded, w, h, pixels);
+    if (plain == PngDecode::Failed) return false;
+    if (plain == PngDecode::Done) {
+      width_ = w;
+      height_ = h;
+      pixels_ = std::move(pixels);
+      MarkAll();
+      ++version_;
+      return true;
+    }
+  }
   EnsureImageCodecs();
   SDL_RWops* rw = SDL_RWFromConstMem(encoded.data(), static_cast<int>(encoded.size()));
   if (!rw) return false;

@@ -1,7 +1,12 @@
 // The picture cache: loading by resource path, the placeholder for missing pictures, and the test cards
 // the build rasterises.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,6 +141,68 @@ TEST_F(PicturesTest, PicturesNothingHoldsAreFreedBeyondTheBudgetOldestFirst) {
   EXPECT_FALSE(Pictures::IsPlaceholder(again.get()));
   EXPECT_EQ(again->texture->GetPixel32(5, 5), (Color32{90, 160, 220, 255}));
   held.clear();
+  std::filesystem::remove_all(dir);
+}
+
+// Pixels as the general decoder (SDL_image, then RGBA) gives them, rows from the bottom up.
+std::vector<Color32> GeneralDecode(const std::string& file, int& width, int& height) {
+  SDL_Surface* decoded = IMG_Load(file.c_str());
+  if (!decoded) return {};
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(decoded);
+  width = rgba->w;
+  height = rgba->h;
+  std::vector<Color32> pixels(static_cast<std::size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(pixels.data() + static_cast<std::size_t>(height - 1 - row) * width,
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(row) * rgba->pitch,
+                static_cast<std::size_t>(width) * 4);
+  SDL_FreeSurface(rgba);
+  return pixels;
+}
+
+// Plain pictures are decoded by a shorter way than the others: every picture the build makes and small RGB and
+// RGBA ones read the same pixels either way, and a damaged one is refused.
+TEST_F(PicturesTest, EveryPictureDecodesToTheSamePixelsAsTheGeneralDecoder) {
+  const auto dir = std::filesystem::temp_directory_path() / "lumo_pictures_decode_test";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> files;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(LUMO_BINARY_DIR) / "assets" / "Pictures"))
+    if (entry.path().extension() == ".png") files.push_back(entry.path().string());
+  ASSERT_GT(files.size(), 20u);
+  // Made from a small gradient: RGB without alpha, and RGBA.
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 37, 21, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37; ++x)
+      static_cast<std::uint32_t*>(source->pixels)[y * source->pitch / 4 + x] = SDL_MapRGBA(
+          source->format, static_cast<Uint8>(x * 7), static_cast<Uint8>(y * 12), 90, static_cast<Uint8>(255 - x * 3));
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGB24, 0);
+  ASSERT_EQ(IMG_SavePNG(rgb, (dir / "rgb.png").string().c_str()), 0);
+  ASSERT_EQ(IMG_SavePNG(source, (dir / "rgba.png").string().c_str()), 0);
+  SDL_FreeSurface(rgb);
+  SDL_FreeSurface(source);
+  files.push_back((dir / "rgb.png").string());
+  files.push_back((dir / "rgba.png").string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    int width = 0, height = 0;
+    const std::vector<Color32> expected = GeneralDecode(file, width, height);
+    ASSERT_FALSE(expected.empty());
+    const auto texture = Texture::LoadFromFile(file);
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture->width(), width);
+    ASSERT_EQ(texture->height(), height);
+    ASSERT_TRUE(texture->GetPixels32() == expected);
+  }
+  // Cut short and bit-flipped inside the picture data: no texture, and the cache gives the placeholder.
+  std::ifstream in(files.front(), std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+  std::vector<std::uint8_t> flipped = bytes;
+  for (std::size_t i = 100; i < flipped.size() - 20; i += 50) flipped[i] ^= 0x5A;
+  EXPECT_FALSE(Texture::FromEncoded(cut));
+  EXPECT_FALSE(Texture::FromEncoded(flipped));
   std::filesystem::remove_all(dir);
 }
 

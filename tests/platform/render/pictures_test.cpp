@@ -2,6 +2,7 @@
 // the build rasterises.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -204,6 +205,52 @@ TEST_F(PicturesTest, EveryPictureDecodesToTheSamePixelsAsTheGeneralDecoder) {
   EXPECT_FALSE(Texture::FromEncoded(cut));
   EXPECT_FALSE(Texture::FromEncoded(flipped));
   std::filesystem::remove_all(dir);
+}
+
+// A loaded picture is decoded when something first reads, draws or changes it. A file whose chunks check out
+// but whose compressed data is damaged still loads; it reads as transparent then, with one warning naming it.
+TEST_F(PicturesTest, PicturesAreDecodedOnFirstUseAndDamagedDataReadsTransparent) {
+  Texture source(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      source.SetPixel32(x, y, Color32{static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 77, 200});
+  const std::vector<std::uint8_t> png = source.EncodeToPNG();
+
+  const auto loaded = Texture::FromEncoded(png);
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(loaded->pixelsDecoded());
+  EXPECT_EQ(loaded->width(), 40);
+  EXPECT_EQ(loaded->height(), 30);
+  EXPECT_EQ(loaded->GetPixel32(39, 29), (Color32{234, 232, 77, 200}));
+  EXPECT_TRUE(loaded->pixelsDecoded());
+  EXPECT_TRUE(loaded->GetPixels32() == source.GetPixels32());
+  // Changing a picture before anyone read it keeps the rest of it.
+  const auto changed = Texture::FromEncoded(png);
+  changed->SetPixel32(0, 0, Color32{1, 2, 3, 4});
+  EXPECT_EQ(changed->GetPixel32(0, 0), (Color32{1, 2, 3, 4}));
+  EXPECT_EQ(changed->GetPixel32(1, 0), source.GetPixel32(1, 0));
+
+  // Damage inside the compressed data, with the chunk's checksum made right again.
+  std::vector<std::uint8_t> damaged = png;
+  std::size_t pos = 8;
+  for (;;) {
+    const std::uint32_t length =
+        (damaged[pos] << 24) | (damaged[pos + 1] << 16) | (damaged[pos + 2] << 8) | damaged[pos + 3];
+    if (std::memcmp(&damaged[pos + 4], "IDAT", 4) == 0) {
+      for (std::uint32_t i = 2; i < length; i += 3) damaged[pos + 8 + i] ^= 0xA5;
+      const uLong crc = crc32(crc32(0L, Z_NULL, 0), &damaged[pos + 4], length + 4);
+      for (int k = 0; k < 4; ++k) damaged[pos + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+      break;
+    }
+    pos += 12 + length;
+  }
+  const auto broken = Texture::FromEncoded(damaged);
+  ASSERT_TRUE(broken);
+  broken->name = "Pictures/Broken/Inside";
+  const std::size_t since = Log::NextIndex();
+  EXPECT_EQ(broken->GetPixel32(5, 5), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(broken->GetPixel32(6, 6), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(WarningsSince(since, "Pictures/Broken/Inside"), 1);
 }
 
 TEST_F(PicturesTest, TestCardsAreBuiltFromTheirSources) {

@@ -446,7 +446,15 @@ ClipPtr AudioClip::Load(const std::string& path, const std::string& name) {
     Log::Error("Audio clip \"" + clipName + "\" cannot be loaded: no file " + path);
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+  }
   if (in.bad()) {
     Log::Error("Audio clip \"" + clipName + "\" cannot be loaded: read error in " + path);
     return nullptr;

@@ -49,7 +49,22 @@ constexpr double kDragSeconds = 0.4;
 
 Autoplay::Autoplay(Runner& runner) : runner_(runner), driver_(runner, nullptr) { drag_mode_ = runner.options().drag; }
 
-Json Autoplay::Ask(const Json& request) { return driver_.Answer(request); }
+Json Autoplay::Ask(const Json& request) {
+  // Until the game moves, a question that only looks gets the answer it already had: the state, the map or the
+  // level are asked by seeing and by acting in one frame, and the step's own answer is the state after it.
+  const std::string cmd = request.value("cmd", "");
+  const bool looks = cmd == "state" || cmd == "map" || cmd == "level" || cmd == "painting" || cmd == "find";
+  const std::string key = looks ? request.dump() : std::string();
+  if (looks) {
+    if (auto it = seen_.find(key); it != seen_.end()) return it->second;
+  } else if (cmd != "log") {
+    seen_.clear();
+  }
+  Json answer = driver_.Answer(request);
+  if (looks) seen_[key] = answer;
+  if (cmd == "step" && answer.value("ok", false) == true) seen_[Json{{"cmd", "state"}}.dump()] = answer;
+  return answer;
+}
 
 void Autoplay::Step() { Ask({{"cmd", "step"}, {"frames", 1}}); }
 

@@ -62,6 +62,8 @@ class Autoplay {
 
   Runner& runner_;
   Driver driver_;
+  // Answers to looking questions asked since the game last moved (a step, a tap, a drag or a key).
+  std::map<std::string, lumo::Json> seen_;
   bool drag_mode_ = false;
   double now_ = 0;
   long long frames_ = 0;

@@ -13,10 +13,27 @@ namespace {
 
 using lumo::Json;
 
-lumo::Camera* ViewCamera() {
+lumo::Camera* FindViewCamera() {
   if (lumo::Camera* camera = lumo::Camera::main()) return camera;
   auto cameras = lumo::Camera::allCameras();
   return cameras.empty() ? nullptr : cameras.front();
+}
+
+// Finding the camera walks every object; a driver answer (the bot asks many rectangles a frame) finds it once
+// per frame. Between frames nothing moves, and a destroyed camera goes only at a frame's end.
+lumo::Camera* ViewCamera() {
+  static const lumo::Engine* engine = nullptr;
+  static long long frame = -1;
+  static lumo::Ref<lumo::Camera> camera;
+  if (engine == lumo::Engine::Current() && frame == lumo::Time::frameCount()) {
+    lumo::Camera* kept = camera.get();
+    if (kept && kept->enabled() && kept->gameObject()->activeInHierarchy()) return kept;
+  }
+  lumo::Camera* found = FindViewCamera();
+  engine = lumo::Engine::Current();
+  frame = lumo::Time::frameCount();
+  camera = lumo::Ref<lumo::Camera>(found);
+  return found;
 }
 
 std::string PathOf(const lumo::GameObject& object) {

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -45,5 +47,39 @@ void BM_MixMonoPitch1_3(benchmark::State& s) { MixSources(s, 1.3f, 1); }
 BENCHMARK(BM_MixMonoPitch1)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixStereoPitch1)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixMonoPitch1_3)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The menu music as the game has it (built into the generated assets).
+std::string MusicFile() {
+  auto path = lumo::Resources::FindPath("Sounds/NonLanguage/GameBackground", lumo::kSoundExtensions);
+  return path ? path->string() : std::string();
+}
+
+// Loading the menu music: a streamed clip reads only its headers.
+void BM_LoadMusic(benchmark::State& state) {
+  const std::string file = MusicFile();
+  if (file.empty()) return state.SkipWithError("GameBackground is not built");
+  for (auto _ : state) benchmark::DoNotOptimize(lumo::AudioClip::Load(file));
+}
+BENCHMARK(BM_LoadMusic)->Unit(benchmark::kMillisecond);
+
+// One second of the streamed menu music heard, decoding of its pieces included.
+void BM_MixStreamedMusic(benchmark::State& state) {
+  const std::string file = MusicFile();
+  if (file.empty()) return state.SkipWithError("GameBackground is not built");
+  lumo::AudioSystem::Reset();
+  lumo::AudioSystem::Start(lumo::AudioOutput::Headless);
+  auto source = std::make_unique<lumo::AudioSource>();
+  source->SetClip(lumo::AudioClip::Load(file));
+  source->SetLoop(true);
+  source->Play();
+  std::vector<float> out(1024 * lumo::kMixChannels);
+  for (auto _ : state) {
+    for (int done = 0; done < lumo::kMixRate; done += 1024) lumo::AudioSystem::MixInto(out.data(), 1024);
+    benchmark::DoNotOptimize(out.data());
+  }
+  source.reset();
+  lumo::AudioSystem::Reset();
+}
+BENCHMARK(BM_MixStreamedMusic)->Unit(benchmark::kMillisecond);
 
 }  // namespace

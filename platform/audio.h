@@ -2,7 +2,8 @@
 // mixing system that sums everything into the sound device (or, headless, into nothing or a WAV file).
 //
 // Sections
-//   1. Clips    - decoded sound data at the mixing rate; loaded from OGG Vorbis / WAV or made from samples.
+//   1. Clips    - sound data at the mixing rate; loaded from OGG Vorbis / WAV or made from samples. OGG Vorbis
+//                 at the mixing rate is decoded as it is heard (streamed), everything else when it is loaded.
 //   2. Groups   - named output groups with their own volume.
 //   3. Sources  - plain objects that play one clip: play, pause, stop, loop, volume, pitch, position, ...
 //   4. Listener - the global volume and pause.
@@ -27,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ class AudioClip;
 // Clips are shared between their users and the mixer; a clip never changes after it is made.
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
-// Decoded sound: interleaved 32-bit float frames at kMixRate, one or two channels.
+// Sound: interleaved 32-bit float frames at kMixRate, one or two channels.
 class AudioClip {
  public:
   // Loads an OGG Vorbis or WAV file (recognised by its content, not its name). The clip's name is `name`, or
@@ -70,17 +72,40 @@ class AudioClip {
   int Channels() const { return channels_; }
   // Sample rate of the data: always kMixRate.
   int Frequency() const { return kMixRate; }
-  // The interleaved samples.
-  const std::vector<float>& Data() const { return data_; }
+  // The interleaved samples. A streamed clip decodes all of them on the first call and keeps them (tests and
+  // tools ask for this; the mixer reads pieces).
+  const std::vector<float>& Data() const;
+
+  // True for a clip decoded piece by piece as it is heard (OGG Vorbis at the mixing rate): until then only the
+  // compressed file and its length are in memory, and a long one keeps only the pieces around what plays.
+  // Nothing a source or the mixer answers differs from a clip decoded whole.
+  bool Streamed() const { return stream_ != nullptr; }
+
+  // A run of decoded frames: `frames` frames from frame `first`, interleaved.
+  struct Piece {
+    std::shared_ptr<const std::vector<float>> samples;
+    std::int64_t first = 0;
+    std::int64_t frames = 0;
+  };
+  // The piece holding `frame` (0 <= frame < Samples()), decoded when it is not at hand. Safe from any thread;
+  // the piece stays valid while it is held.
+  Piece PieceAt(std::int64_t frame) const;
+
+  // The decoder behind a streamed clip (audio_clip.cpp).
+  class Stream;
 
   // Use the factories above; public only for std::make_shared.
   AudioClip(std::string name, std::vector<float> data, int channels);
+  AudioClip(std::string name, std::shared_ptr<Stream> stream, int channels, std::int64_t frames);
+  ~AudioClip();
 
  private:
   std::string name_;
-  std::vector<float> data_;
+  mutable std::vector<float> data_;  // a streamed clip fills it only when Data() is asked for
   int channels_ = 1;
   std::int64_t frames_ = 0;
+  std::shared_ptr<Stream> stream_;
+  mutable std::once_flag whole_;
 };
 
 // ---------------------------------------------------------------------------------------------------------

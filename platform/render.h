@@ -252,9 +252,11 @@ class Renderer {
 // ---------------------------------------------------------------------------------------------------------
 
 // PNG pictures by resource path ("Pictures/UI/White"), as sprites over the whole picture with the pivot in the
-// centre and 100 pixels per unit. Paths compare case-insensitively. Each picture is decoded once and kept
-// until Reset(). A missing or broken picture gives a magenta and black checker placeholder and one warning
-// per path, so a gap in the art is obvious on screen and in the log but never stops the game.
+// centre and 100 pixels per unit. Paths compare case-insensitively. A picture is decoded once and shared while
+// anything holds it; pictures nothing holds any more stay cached up to kPictureCacheBytes (the ones asked for
+// most recently; the map's background, between two places), and the rest are freed when the next new picture is
+// decoded. A missing or broken picture gives a magenta and black checker placeholder and one warning per path, so a gap
+// in the art is obvious on screen and in the log but never stops the game.
 class Pictures {
  public:
   // Turns a resource path into a file path; nothing when there is no such picture.
@@ -272,7 +274,19 @@ class Pictures {
   static void SetResolver(Resolver resolver);
   // Forgets every cached picture, every warning given and the custom resolver.
   static void Reset();
+  // Pixels held by the cache: every picture, and those nothing else holds (4 bytes a pixel, for the test driver
+  // and the benchmarks).
+  struct Usage {
+    std::size_t pictures = 0;
+    std::size_t bytes = 0;
+    std::size_t unused_pictures = 0;
+    std::size_t unused_bytes = 0;
+  };
+  static Usage CacheUsage();
 };
+
+// Pixels of pictures nothing holds that the cache keeps for a quick return.
+inline constexpr std::size_t kPictureCacheBytes = 16u << 20;
 
 // ---------------------------------------------------------------------------------------------------------
 // 6. Screen

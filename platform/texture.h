@@ -87,7 +87,10 @@ class Texture {
   void SetPixel(int x, int y, const Color& color);
 
   // All pixels, rows from the bottom up (width x height entries).
-  const std::vector<Color32>& GetPixels32() const { return pixels_; }
+  const std::vector<Color32>& GetPixels32() const {
+    Decoded();
+    return pixels_;
+  }
   std::vector<Color> GetPixels() const;
   // Replaces all pixels; throws std::invalid_argument when the count is not width x height.
   void SetPixels32(const std::vector<Color32>& pixels);
@@ -118,8 +121,13 @@ class Texture {
   PixelRect lastUploadRect() const { return last_upload_; }
 
   // Replaces size and content with a decoded PNG or JPEG (the format is sniffed). On failure logs nothing,
-  // keeps the texture as it was and returns false; the caller decides how loud to be.
+  // keeps the texture as it was and returns false; the caller decides how loud to be. A plain PNG whose every
+  // chunk is whole and checks out is decoded only when its pixels are first read, drawn or changed (headless
+  // runs that never draw it never pay for it); should its compressed data still fail then, it reads as
+  // transparent, with one warning naming it.
   bool LoadImage(const std::vector<std::uint8_t>& encoded);
+  // False while a loaded picture's pixels wait to be decoded.
+  bool pixelsDecoded() const { return pending_.empty(); }
 
   // Encoded bytes of the current memory copy; empty on failure. JPEG quality 1..100 (alpha is dropped).
   std::vector<std::uint8_t> EncodeToPNG() const;
@@ -144,7 +152,13 @@ class Texture {
  private:
   int width_ = 1;
   int height_ = 1;
-  std::vector<Color32> pixels_;  // rows bottom-up
+  mutable std::vector<Color32> pixels_;  // rows bottom-up; empty while a loaded picture waits to be decoded
+  // A loaded picture whose pixels nothing has asked for yet: its PNG file, decoded on first use.
+  mutable std::vector<std::uint8_t> pending_;
+  void Decoded() const {
+    if (!pending_.empty()) DecodePending();
+  }
+  void DecodePending() const;
   std::uint64_t version_ = 1;
   Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
   SDL_Texture* gpu_ = nullptr;

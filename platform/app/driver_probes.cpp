@@ -1,4 +1,5 @@
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/app.h"
@@ -10,7 +11,9 @@ namespace {
 struct Probes {
   std::mutex mutex;
   std::map<std::string, DriverCommand, std::less<>> commands;
-  std::vector<ScreenRectProbe> rects;
+  // Rectangle probes are asked many times a frame: callers take the list as it is (a shared snapshot, so a
+  // probe added meanwhile does not change a list in use) instead of copying it each time.
+  std::shared_ptr<const std::vector<ScreenRectProbe>> rects = std::make_shared<std::vector<ScreenRectProbe>>();
   std::vector<TextProbe> texts;
   TransitionProbe transition;
   std::vector<PointerBlockProbe> blockers;
@@ -48,16 +51,18 @@ std::vector<std::string> DriverProbes::CommandNames() {
 
 void DriverProbes::AddScreenRectProbe(ScreenRectProbe probe) {
   std::lock_guard lock(TheProbes().mutex);
-  TheProbes().rects.push_back(std::move(probe));
+  auto rects = std::make_shared<std::vector<ScreenRectProbe>>(*TheProbes().rects);
+  rects->push_back(std::move(probe));
+  TheProbes().rects = std::move(rects);
 }
 
 std::optional<std::array<double, 4>> DriverProbes::ScreenRect(const GameObject& object) {
-  std::vector<ScreenRectProbe> probes;
+  std::shared_ptr<const std::vector<ScreenRectProbe>> probes;
   {
     std::lock_guard lock(TheProbes().mutex);
     probes = TheProbes().rects;
   }
-  for (auto& probe : probes)
+  for (const auto& probe : *probes)
     if (auto rect = probe(object)) return rect;
   return std::nullopt;
 }
@@ -113,7 +118,7 @@ void DriverProbes::Reset() {
   std::lock_guard lock(TheProbes().mutex);
   TheProbes().blockers.clear();
   TheProbes().commands.clear();
-  TheProbes().rects.clear();
+  TheProbes().rects = std::make_shared<std::vector<ScreenRectProbe>>();
   TheProbes().texts.clear();
   TheProbes().transition = nullptr;
 }

@@ -2,11 +2,14 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -176,6 +179,174 @@ std::optional<Decoded> DecodeOgg(std::span<const std::uint8_t> bytes, std::strin
   return d;
 }
 
+// Frames per decoded piece of a streamed clip (about a third of a second).
+constexpr std::int64_t kPieceFrames = 16384;
+// A streamed clip up to this long keeps every piece it decoded (voices and effects, heard again and again);
+// a longer one (music) keeps the first piece, for its loop seam, and the few it played last.
+constexpr std::int64_t kKeepEveryPieceFrames = 20 * kMixRate;
+constexpr std::size_t kLongClipPieces = 8;
+
+// One libvorbisfile decoder over the clip's compressed bytes, delivering exact frames in order.
+class OggReader {
+ public:
+  explicit OggReader(std::span<const std::uint8_t> bytes) : reader_{bytes, 0} {
+    const ov_callbacks callbacks{MemRead, MemSeek, nullptr, MemTell};
+    open_ = ov_open_callbacks(&reader_, &vf_, nullptr, 0, callbacks) == 0;
+  }
+  ~OggReader() {
+    if (open_) ov_clear(&vf_);
+  }
+  OggReader(const OggReader&) = delete;
+  OggReader& operator=(const OggReader&) = delete;
+
+  bool Open() const { return open_; }
+  OggVorbis_File& File() { return vf_; }
+  // The frame the next Read starts at.
+  std::int64_t Next() const { return next_; }
+  // Moves to `frame`; false when the stream cannot seek there.
+  bool Seek(std::int64_t frame) {
+    if (!open_ || ov_pcm_seek(&vf_, frame) != 0) return false;
+    next_ = frame;
+    return true;
+  }
+  // Decodes `frames` frames of `channels` channels into `out` (interleaved), exactly as a decode of the whole
+  // stream gives them. What the stream lacks (its end came early, its data is damaged) is silence; `error`
+  // names the first fault.
+  void Read(float* out, std::int64_t frames, int channels, std::string& error) {
+    std::int64_t done = 0;
+    while (done < frames && open_ && error.empty()) {
+      float** pcm = nullptr;
+      int section = 0;
+      const long n = ov_read_float(&vf_, &pcm, static_cast<int>(std::min<std::int64_t>(frames - done, 4096)), &section);
+      if (n == 0) break;
+      if (n == OV_HOLE) continue;  // a gap in the data: go on with what follows, as a whole decode does
+      if (n < 0) {
+        error = "damaged stream data";
+        break;
+      }
+      const vorbis_info* now = ov_info(&vf_, section);
+      if (now == nullptr || now->channels != channels) {
+        error = "channel count changes inside the stream";
+        break;
+      }
+      for (long i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) out[(done + i) * channels + c] = pcm[c][i];
+      done += n;
+    }
+    std::fill(out + done * channels, out + frames * channels, 0.0f);
+    next_ += frames;
+  }
+
+ private:
+  MemoryReader reader_;
+  OggVorbis_File vf_{};
+  bool open_ = false;
+  std::int64_t next_ = 0;
+};
+
+}  // namespace
+
+// The decoder and the decoded pieces of a streamed clip. Pieces are decoded in order while a clip plays on;
+// a jump (a seek, a loop back to the start) seeks the decoder, which gives the same samples.
+class AudioClip::Stream {
+ public:
+  Stream(std::string name, std::vector<std::uint8_t> bytes, int channels, std::int64_t frames)
+      : name_(std::move(name)), bytes_(std::move(bytes)), channels_(channels), frames_(frames) {}
+
+  // Opens the stream; false (with the reason) when it is no OGG Vorbis stream of a known length at the mixing
+  // rate with one or two channels.
+  // The bytes are taken only when it opens.
+  static std::shared_ptr<Stream> Open(const std::string& name, std::vector<std::uint8_t>& bytes, int& channels,
+                                      std::int64_t& frames) {
+    {
+      OggReader probe(bytes);
+      if (!probe.Open()) return nullptr;
+      const vorbis_info* info = ov_info(&probe.File(), -1);
+      if (info == nullptr || info->rate != kMixRate || info->channels < 1 || info->channels > 2) return nullptr;
+      if (ov_streams(&probe.File()) != 1) return nullptr;
+      const ogg_int64_t total = ov_pcm_total(&probe.File(), -1);
+      if (total <= 0) return nullptr;
+      channels = info->channels;
+      frames = total;
+    }
+    return std::make_shared<Stream>(name, std::move(bytes), channels, frames);
+  }
+
+  Piece At(std::int64_t frame) {
+    const std::int64_t index = std::clamp<std::int64_t>(frame, 0, frames_ - 1) / kPieceFrames;
+    std::lock_guard lock(mutex_);
+    ++clock_;
+    for (Kept& kept : kept_) {
+      if (kept.index == index) {
+        kept.used = clock_;
+        return kept.piece;
+      }
+    }
+    Kept fresh{index, Decode(index), clock_};
+    const bool keepAll = frames_ <= kKeepEveryPieceFrames;
+    if (keepAll || kept_.size() < kLongClipPieces) {
+      kept_.push_back(fresh);
+    } else {
+      // The least recently heard piece goes, never the first one (every loop comes back to it).
+      Kept* oldest = nullptr;
+      for (Kept& kept : kept_)
+        if (kept.index != 0 && (oldest == nullptr || kept.used < oldest->used)) oldest = &kept;
+      *oldest = fresh;
+    }
+    return fresh.piece;
+  }
+
+  // Every frame, decoded in order by a decoder of its own.
+  std::vector<float> Whole() {
+    std::vector<float> all(static_cast<std::size_t>(frames_ * channels_));
+    OggReader reader(bytes_);
+    std::string error;
+    reader.Read(all.data(), frames_, channels_, error);
+    if (!error.empty()) Report(error);
+    return all;
+  }
+
+ private:
+  struct Kept {
+    std::int64_t index = 0;
+    Piece piece;
+    std::uint64_t used = 0;
+  };
+
+  Piece Decode(std::int64_t index) {
+    const std::int64_t first = index * kPieceFrames;
+    const std::int64_t count = std::min(kPieceFrames, frames_ - first);
+    auto samples = std::make_shared<std::vector<float>>(static_cast<std::size_t>(count * channels_));
+    if (!reader_) reader_ = std::make_unique<OggReader>(bytes_);
+    std::string error;
+    if (reader_->Next() != first && !reader_->Seek(first)) error = "cannot seek to frame " + std::to_string(first);
+    if (error.empty()) reader_->Read(samples->data(), count, channels_, error);
+    if (!error.empty()) {
+      // Silence from the fault on; the decoder starts afresh for the next piece.
+      Report(error);
+      reader_.reset();
+    }
+    return Piece{std::move(samples), first, count};
+  }
+
+  void Report(const std::string& error) {
+    if (reported_.exchange(true)) return;
+    Log::Error("Audio clip \"" + name_ + "\" cannot be decoded further: " + error + "; the rest plays as silence");
+  }
+
+  std::string name_;
+  std::vector<std::uint8_t> bytes_;
+  int channels_;
+  std::int64_t frames_;
+  std::mutex mutex_;
+  std::unique_ptr<OggReader> reader_;
+  std::vector<Kept> kept_;
+  std::uint64_t clock_ = 0;
+  std::atomic<bool> reported_{false};
+};
+
+namespace {
+
 // Keeps at most two channels (front left and right).
 std::vector<float> ToStereoAtMost(std::vector<float> in, int& channels) {
   if (channels <= 2) return in;
@@ -225,6 +396,23 @@ AudioClip::AudioClip(std::string name, std::vector<float> data, int channels)
       channels_(channels),
       frames_(static_cast<std::int64_t>(data_.size()) / channels) {}
 
+AudioClip::AudioClip(std::string name, std::shared_ptr<Stream> stream, int channels, std::int64_t frames)
+    : name_(std::move(name)), channels_(channels), frames_(frames), stream_(std::move(stream)) {}
+
+AudioClip::~AudioClip() = default;
+
+const std::vector<float>& AudioClip::Data() const {
+  if (stream_) std::call_once(whole_, [this] { data_ = stream_->Whole(); });
+  return data_;
+}
+
+AudioClip::Piece AudioClip::PieceAt(std::int64_t frame) const {
+  if (stream_) return stream_->At(frame);
+  // A clip decoded whole is one piece; it lives as long as the clip, so the piece does not own it.
+  return Piece{std::shared_ptr<const std::vector<float>>(std::shared_ptr<const std::vector<float>>(), &data_), 0,
+               frames_};
+}
+
 ClipPtr AudioClip::FromSamples(const std::string& name, std::vector<float> interleaved, int channels, int frequency) {
   if (channels < 1) throw std::invalid_argument("AudioClip::FromSamples: channels must be at least 1");
   if (frequency <= 0) throw std::invalid_argument("AudioClip::FromSamples: frequency must be positive");
@@ -258,10 +446,25 @@ ClipPtr AudioClip::Load(const std::string& path, const std::string& name) {
     Log::Error("Audio clip \"" + clipName + "\" cannot be loaded: no file " + path);
     return nullptr;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+  }
   if (in.bad()) {
     Log::Error("Audio clip \"" + clipName + "\" cannot be loaded: read error in " + path);
     return nullptr;
+  }
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+    // Decoded as it is heard: loading costs only reading the headers (a scene's voices, a long music).
+    int channels = 0;
+    std::int64_t frames = 0;
+    if (auto stream = Stream::Open(clipName, bytes, channels, frames))
+      return std::make_shared<const AudioClip>(clipName, std::move(stream), channels, frames);
   }
   ClipPtr clip = Decode(bytes, clipName);
   if (!clip) Log::Error("Audio clip file " + path + " was not loaded");

@@ -15,25 +15,65 @@ inline float StepGain(float gain, float target) {
   return gain;
 }
 
+// A clip decoded whole: its frames straight from the data.
+struct WholeFrames {
+  const float* data;
+  int channels;
+  const float* At(std::int64_t frame) const { return data + frame * channels; }
+};
+
+// A streamed clip's frames, read piece by piece, holding the two pieces used last (a loop's seam reads the
+// last piece and the first one in turn).
+class StreamFrames {
+ public:
+  explicit StreamFrames(const AudioClip& clip) : clip_(clip), channels_(clip.Channels()) {}
+  const float* At(std::int64_t frame) {
+    for (const AudioClip::Piece& held : held_)
+      if (held.samples && frame >= held.first && frame < held.first + held.frames)
+        return held.samples->data() + (frame - held.first) * channels_;
+    AudioClip::Piece& slot = held_[next_];
+    next_ ^= 1;
+    slot = clip_.PieceAt(frame);
+    return slot.samples->data() + (frame - slot.first) * channels_;
+  }
+
+ private:
+  const AudioClip& clip_;
+  int channels_;
+  std::array<AudioClip::Piece, 2> held_{};
+  int next_ = 0;
+};
+
+// Runs `read` with the frame source that fits the clip.
+template <class Read>
+inline void WithFrames(const AudioClip& clip, Read&& read) {
+  if (clip.Streamed()) {
+    StreamFrames frames(clip);
+    read(frames);
+  } else {
+    WholeFrames frames{clip.Data().data(), clip.Channels()};
+    read(frames);
+  }
+}
+
 // Reads the clip at a fractional frame with linear interpolation; the frame after the last is the first one
 // for a looping clip and a repeat of the last one otherwise.
-inline void ReadFrame(const AudioClip& clip, double cursor, bool loop, float& left, float& right) {
-  const std::int64_t frames = clip.Samples();
+template <class Source>
+inline void ReadFrame(Source& source, std::int64_t frames, int channels, double cursor, bool loop, float& left,
+                      float& right) {
   std::int64_t i = static_cast<std::int64_t>(cursor);
   if (i >= frames) i = frames - 1;
   if (i < 0) i = 0;
   const float frac = static_cast<float>(cursor - static_cast<double>(i));
   std::int64_t j = i + 1;
   if (j >= frames) j = loop ? 0 : frames - 1;
-  const float* data = clip.Data().data();
-  if (clip.Channels() == 1) {
-    const float a = data[i], b = data[j];
-    left = right = a + (b - a) * frac;
+  const float* a = source.At(i);
+  const float* b = source.At(j);
+  if (channels == 1) {
+    left = right = a[0] + (b[0] - a[0]) * frac;
   } else {
-    const float al = data[2 * i], bl = data[2 * j];
-    const float ar = data[2 * i + 1], br = data[2 * j + 1];
-    left = al + (bl - al) * frac;
-    right = ar + (br - ar) * frac;
+    left = a[0] + (b[0] - a[0]) * frac;
+    right = a[1] + (b[1] - a[1]) * frac;
   }
 }
 
@@ -158,14 +198,17 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   for (auto& tail : v.tails) {
     if (tail.gain <= 0.0f || tail.clip == nullptr) continue;
     const std::int64_t len = tail.clip->Samples();
-    for (int f = 0; f < frames && tail.gain > 0.0f; ++f) {
-      float l, r;
-      ReadFrame(*tail.clip, tail.cursor, tail.loop, l, r);
-      out[2 * f] += l * tail.gain;
-      out[2 * f + 1] += r * tail.gain;
-      tail.gain -= kRampStep;
-      if (!StepCursor(tail.cursor, tail.pitch, len, tail.loop)) tail.gain = 0.0f;
-    }
+    const int channels = tail.clip->Channels();
+    WithFrames(*tail.clip, [&](auto& source) {
+      for (int f = 0; f < frames && tail.gain > 0.0f; ++f) {
+        float l, r;
+        ReadFrame(source, len, channels, tail.cursor, tail.loop, l, r);
+        out[2 * f] += l * tail.gain;
+        out[2 * f + 1] += r * tail.gain;
+        tail.gain -= kRampStep;
+        if (!StepCursor(tail.cursor, tail.pitch, len, tail.loop)) tail.gain = 0.0f;
+      }
+    });
     if (tail.gain <= 0.0f) tail = Voice::Tail{};
   }
   if (!running) return;
@@ -180,22 +223,25 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   const float target = v.mute ? 0.0f : v.volume * groupVolume_[static_cast<std::size_t>(v.group)] * listenerVolume_;
   float gain = v.gain;
   double cursor = v.cursor;
-  for (int f = 0; f < frames; ++f) {
-    gain = StepGain(gain, target);
-    if (gain > 0.0f) {
-      float l, r;
-      ReadFrame(clip, cursor, v.loop, l, r);
-      out[2 * f] += l * gain;
-      out[2 * f + 1] += r * gain;
+  const int channels = clip.Channels();
+  WithFrames(clip, [&](auto& source) {
+    for (int f = 0; f < frames; ++f) {
+      gain = StepGain(gain, target);
+      if (gain > 0.0f) {
+        float l, r;
+        ReadFrame(source, len, channels, cursor, v.loop, l, r);
+        out[2 * f] += l * gain;
+        out[2 * f + 1] += r * gain;
+      }
+      if (!StepCursor(cursor, v.pitch, len, v.loop)) {
+        // Natural end: the sound ends where its data ends, and the position returns to the start.
+        v.state = VoiceState::Stopped;
+        cursor = 0.0;
+        gain = 0.0f;
+        break;
+      }
     }
-    if (!StepCursor(cursor, v.pitch, len, v.loop)) {
-      // Natural end: the sound ends where its data ends, and the position returns to the start.
-      v.state = VoiceState::Stopped;
-      cursor = 0.0;
-      gain = 0.0f;
-      break;
-    }
-  }
+  });
   v.gain = gain;
   v.cursor = cursor;
 }

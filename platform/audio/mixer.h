@@ -4,7 +4,7 @@
 // single-producer/single-consumer queue. The mixer (the device's audio thread, or the main thread inside a
 // headless Advance) drains the queue at the start of each block, mixes, then publishes per-voice snapshots
 // and the number of the last command it applied, all through atomics. Nothing on the mixing path takes a
-// lock or allocates.
+// lock or allocates, except a streamed clip's piece changing (a short lock; a decode when the piece is new).
 #pragma once
 
 #include <array>

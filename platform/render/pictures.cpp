@@ -21,8 +21,14 @@ std::string Key(std::string_view path) {
   return key;
 }
 
+struct Entry {
+  std::shared_ptr<Sprite> sprite;  // nullptr: known to be missing
+  std::uint64_t asked = 0;         // when it was last asked for
+};
+
 struct Store {
-  std::unordered_map<std::string, std::shared_ptr<Sprite>> loaded;  // nullptr: known to be missing
+  std::unordered_map<std::string, Entry> loaded;
+  std::uint64_t clock = 0;
   std::set<std::string> warned;
   Pictures::Resolver resolver;
   std::shared_ptr<Sprite> placeholder;
@@ -39,12 +45,45 @@ std::optional<std::string> DefaultResolve(std::string_view path) {
   return found->string();
 }
 
+std::size_t Bytes(const Sprite& sprite) {
+  return sprite.texture ? static_cast<std::size_t>(sprite.texture->width()) * sprite.texture->height() * 4 : 0;
+}
+
+// Held by something besides the cache: the sprite, or its texture through a sprite made from it.
+bool InUse(const Entry& entry) {
+  return entry.sprite.use_count() > 1 || (entry.sprite->texture && entry.sprite->texture.use_count() > 1);
+}
+
+// Frees the pictures nothing holds, least recently asked for first, until those left fit the budget.
+void Trim(Store& s) {
+  std::vector<std::pair<std::uint64_t, std::string>> unused;
+  std::size_t bytes = 0;
+  for (const auto& [key, entry] : s.loaded) {
+    if (!entry.sprite || InUse(entry)) continue;
+    unused.emplace_back(entry.asked, key);
+    bytes += Bytes(*entry.sprite);
+  }
+  if (bytes <= kPictureCacheBytes) return;
+  std::sort(unused.begin(), unused.end());
+  for (const auto& [asked, key] : unused) {
+    if (bytes <= kPictureCacheBytes) break;
+    auto it = s.loaded.find(key);
+    bytes -= Bytes(*it->second.sprite);
+    s.loaded.erase(it);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<Sprite> Pictures::TryLoad(std::string_view resource_path) {
   Store& s = store();
   const std::string key = Key(resource_path);
-  if (auto it = s.loaded.find(key); it != s.loaded.end()) return it->second;
+  if (auto it = s.loaded.find(key); it != s.loaded.end()) {
+    it->second.asked = ++s.clock;
+    return it->second.sprite;
+  }
+  // Only a picture about to be decoded makes room: a scene built from cached pictures frees nothing.
+  Trim(s);
   std::optional<std::string> file = s.resolver ? s.resolver(resource_path) : DefaultResolve(resource_path);
   std::shared_ptr<Sprite> sprite;
   if (file) {
@@ -54,8 +93,23 @@ std::shared_ptr<Sprite> Pictures::TryLoad(std::string_view resource_path) {
       sprite = Sprite::Create(texture);
     }
   }
-  s.loaded[key] = sprite;
+  s.loaded[key] = Entry{sprite, ++s.clock};
   return sprite;
+}
+
+Pictures::Usage Pictures::CacheUsage() {
+  Usage usage;
+  for (const auto& [key, entry] : store().loaded) {
+    if (!entry.sprite) continue;
+    const std::size_t bytes = Bytes(*entry.sprite);
+    ++usage.pictures;
+    usage.bytes += bytes;
+    if (!InUse(entry)) {
+      ++usage.unused_pictures;
+      usage.unused_bytes += bytes;
+    }
+  }
+  return usage;
 }
 
 std::shared_ptr<Sprite> Pictures::Load(std::string_view resource_path) {

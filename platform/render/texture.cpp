@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <stdexcept>
 
@@ -71,6 +74,113 @@ struct ByteSink {
   }
 };
 
+// libpng reads the picture from memory through this.
+struct PngSource {
+  const std::uint8_t* bytes;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > src->size - src->pos) png_error(png, "the file ends early");
+  std::memcpy(out, src->bytes + src->pos, length);
+  src->pos += length;
+}
+
+void SilentPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void SilentPngWarning(png_structp, png_const_charp) {}
+
+enum class PngDecode { Done, Failed, NotPlain };
+
+// The plain pictures the build makes (8-bit RGBA or RGB without a transparent colour) decoded straight into
+// bottom-up rows: one buffer instead of three, the same pixels the general decoder gives. Anything else is
+// NotPlain and goes the general way.
+PngDecode DecodePlainPng(const std::vector<std::uint8_t>& encoded, int& width, int& height,
+                         std::vector<Color32>& pixels) {
+  if (encoded.size() < 8 || png_sig_cmp(encoded.data(), 0, 8) != 0) return PngDecode::NotPlain;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentPngError, SilentPngWarning);
+  if (!png) return PngDecode::NotPlain;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return PngDecode::NotPlain;
+  }
+  PngSource source{encoded.data(), encoded.size(), 0};
+  std::vector<png_bytep> rows;
+  // Locals changed after setjmp are volatile or set before it.
+  volatile PngDecode result = PngDecode::Failed;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+  }
+  png_set_read_fn(png, &source, ReadPngBytes);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info);
+  const png_uint_32 h = png_get_image_height(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const int type = png_get_color_type(png, info);
+  const bool plain = depth == 8 && (type == PNG_COLOR_TYPE_RGB_ALPHA || type == PNG_COLOR_TYPE_RGB) &&
+                     !png_get_valid(png, info, PNG_INFO_tRNS) && w > 0 && h > 0 && w <= 32768 && h <= 32768;
+  if (!plain) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngDecode::NotPlain;
+  }
+  if (type == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  pixels.resize(static_cast<std::size_t>(w) * h);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels.data() + (h - 1 - y) * w);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return PngDecode::Done;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+// True for a PNG the plain decoder takes whose chunks are all whole, in order and with their checksums right
+// (a file cut short or damaged on disk fails here, at load); its size comes from the header.
+bool CheckPlainPng(const std::vector<std::uint8_t>& b, int& width, int& height) {
+  if (b.size() < 8 || png_sig_cmp(b.data(), 0, 8) != 0) return false;
+  std::size_t pos = 8;
+  bool header = false;
+  bool data = false;
+  while (pos + 12 <= b.size()) {
+    const std::uint32_t length = BigEndian32(b.data() + pos);
+    if (length > b.size() - pos - 12) return false;
+    const std::uint8_t* type = b.data() + pos + 4;
+    const std::uint8_t* body = type + 4;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
+    if (crc != BigEndian32(body + length)) return false;
+    if (!header) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
+      const std::uint32_t w = BigEndian32(body);
+      const std::uint32_t h = BigEndian32(body + 4);
+      const bool plain = body[8] == 8 && (body[9] == PNG_COLOR_TYPE_RGB || body[9] == PNG_COLOR_TYPE_RGB_ALPHA) &&
+                         body[10] == 0 && body[11] == 0 && body[12] <= 1;
+      if (!plain || w == 0 || h == 0 || w > 32768 || h > 32768) return false;
+      width = static_cast<int>(w);
+      height = static_cast<int>(h);
+      header = true;
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      data = true;
+    } else if (std::memcmp(type, "tRNS", 4) == 0) {
+      return false;
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      return data;
+    }
+    pos += 12 + length;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -112,6 +222,7 @@ Texture::~Texture() { ForgetUpload(); }
 void Texture::Resize(int width, int height) {
   width_ = std::max(1, width);
   height_ = std::max(1, height);
+  pending_.clear();
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{});
   MarkAll();
   ++version_;
@@ -137,6 +248,7 @@ Texture::PixelRect Texture::changedRect() const {
 }
 
 Color32 Texture::GetPixel32(int x, int y) const {
+  Decoded();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   return pixels_[static_cast<std::size_t>(y) * width_ + x];
@@ -146,6 +258,7 @@ Color Texture::GetPixel(int x, int y) const { return ToColor(GetPixel32(x, y)); 
 
 void Texture::SetPixel32(int x, int y, Color32 color) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Decoded();
   pixels_[static_cast<std::size_t>(y) * width_ + x] = color;
   MarkPixel(x, y);
 }
@@ -153,6 +266,7 @@ void Texture::SetPixel32(int x, int y, Color32 color) {
 void Texture::SetPixel(int x, int y, const Color& color) { SetPixel32(x, y, ToColor32(color)); }
 
 std::vector<Color> Texture::GetPixels() const {
+  Decoded();
   std::vector<Color> out;
   out.reserve(pixels_.size());
   for (const Color32 p : pixels_) out.push_back(ToColor(p));
@@ -160,6 +274,7 @@ std::vector<Color> Texture::GetPixels() const {
 }
 
 void Texture::SetPixels32(const std::vector<Color32>& pixels) {
+  Decoded();
   if (pixels.size() != pixels_.size()) {
     throw std::invalid_argument("Texture::SetPixels32: " + std::to_string(pixels.size()) + " pixels for a " +
                                 std::to_string(width_) + "x" + std::to_string(height_) + " texture");
@@ -169,6 +284,7 @@ void Texture::SetPixels32(const std::vector<Color32>& pixels) {
 }
 
 void Texture::SetPixels(const std::vector<Color>& pixels) {
+  Decoded();
   if (pixels.size() != pixels_.size()) {
     throw std::invalid_argument("Texture::SetPixels: " + std::to_string(pixels.size()) + " pixels for a " +
                                 std::to_string(width_) + "x" + std::to_string(height_) + " texture");
@@ -178,6 +294,10 @@ void Texture::SetPixels(const std::vector<Color>& pixels) {
 }
 
 void Texture::Fill(Color32 color) {
+  if (!pending_.empty()) {
+    pending_.clear();
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), color);
+  }
   std::fill(pixels_.begin(), pixels_.end(), color);
   MarkAll();
 }
@@ -185,6 +305,7 @@ void Texture::Fill(Color32 color) {
 void Texture::Apply() { ++version_; }
 
 SDL_Surface* Texture::ToSurface() const {
+  Decoded();
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return nullptr;
   for (int row = 0; row < height_; ++row) {
@@ -196,8 +317,47 @@ SDL_Surface* Texture::ToSurface() const {
   return surface;
 }
 
+void Texture::DecodePending() const {
+  const std::vector<std::uint8_t> encoded = std::move(pending_);
+  pending_.clear();
+  int w = 0;
+  int h = 0;
+  std::vector<Color32> pixels;
+  if (DecodePlainPng(encoded, w, h, pixels) == PngDecode::Done && w == width_ && h == height_) {
+    pixels_ = std::move(pixels);
+    return;
+  }
+  Log::Warning("Texture: " + name + " cannot be decoded (its picture data is damaged); it shows transparent");
+  pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{});
+}
+
 bool Texture::LoadImage(const std::vector<std::uint8_t>& encoded) {
   if (encoded.empty()) return false;
+  if (int w = 0, h = 0; CheckPlainPng(encoded, w, h)) {
+    width_ = w;
+    height_ = h;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    pending_ = encoded;
+    MarkAll();
+    ++version_;
+    return true;
+  }
+  {
+    int w = 0;
+    int h = 0;
+    std::vector<Color32> pixels;
+    const PngDecode plain = DecodePlainPng(encoded, w, h, pixels);
+    if (plain == PngDecode::Failed) return false;
+    if (plain == PngDecode::Done) {
+      width_ = w;
+      height_ = h;
+      pixels_ = std::move(pixels);
+      MarkAll();
+      ++version_;
+      return true;
+    }
+  }
   EnsureImageCodecs();
   SDL_RWops* rw = SDL_RWFromConstMem(encoded.data(), static_cast<int>(encoded.size()));
   if (!rw) return false;
@@ -308,6 +468,7 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     uploaded_smooth_ = smooth;
   }
   if (uploaded_version_ != version_) {
+    Decoded();
     // Quads of the old picture may be waiting to be sent.
     renderer.FlushQuads();
     // A fresh device copy takes everything; a kept one only what changed since it was last brought up.

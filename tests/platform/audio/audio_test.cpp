@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "platform/app.h"
 #include "platform/audio.h"
@@ -448,6 +450,116 @@ TEST_F(AudioTest, OggDecodesWhenSoxCanMakeOne) {
   EXPECT_EQ(clip->Channels(), 1);
   EXPECT_EQ(clip->Samples(), 24000);
   EXPECT_NEAR(Peak(clip->Data()), 0.5f, 0.05f);  // lossy, but the level holds
+}
+
+// An OGG Vorbis file made by sox (none when sox cannot make one): a chord that changes, so every piece differs.
+std::optional<fs::path> MakeOgg(const std::string& name, int channels, double seconds) {
+  const fs::path ogg = TempFile(name);
+  const std::string cmd = "sox -n -r 48000 -c " + std::to_string(channels) + " '" + ogg.string() + "' synth " +
+                          std::to_string(seconds) + " sine 220-880 sine 330 vol 0.4 2>/dev/null";
+  if (std::system("command -v sox >/dev/null 2>&1") != 0 || std::system(cmd.c_str()) != 0) return std::nullopt;
+  return ogg;
+}
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A streamed clip's pieces, read in any order (each jump seeks the decoder), are the samples of a decode of
+// the whole file, bit for bit: a short clip that keeps every piece and a long one that keeps only a few.
+TEST_F(AudioTest, StreamedOggHoldsTheSamplesOfAWholeDecode) {
+  const std::pair<int, double> cases[] = {{1, 2.5}, {2, 31.0}};
+  for (const auto& [channels, seconds] : cases) {
+    SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(seconds) + " s");
+    const auto ogg = MakeOgg("stream" + std::to_string(channels) + ".ogg", channels, seconds);
+    if (!ogg) GTEST_SKIP() << "sox with OGG Vorbis output is not installed";
+    const ClipPtr whole = AudioClip::Decode(ReadAll(*ogg), "whole");
+    const ClipPtr streamed = AudioClip::Load(ogg->string());
+    ASSERT_TRUE(whole && streamed);
+    EXPECT_FALSE(whole->Streamed());
+    EXPECT_TRUE(streamed->Streamed());
+    ASSERT_EQ(streamed->Samples(), whole->Samples());
+    EXPECT_EQ(streamed->Channels(), whole->Channels());
+    const std::vector<float>& expected = whole->Data();
+    const std::int64_t frames = whole->Samples();
+    // Backwards from the end, then from the middle on, then a few jumps about.
+    std::vector<std::int64_t> probes;
+    for (std::int64_t f = frames - 1; f >= 0; f -= 16384) probes.push_back(f);
+    for (std::int64_t f = frames / 2; f < frames; f += 9001) probes.push_back(f);
+    for (std::int64_t f : {std::int64_t{0}, frames - 1, frames / 3, std::int64_t{1}}) probes.push_back(f);
+    for (std::int64_t f : probes) {
+      const AudioClip::Piece piece = streamed->PieceAt(f);
+      ASSERT_TRUE(piece.samples);
+      ASSERT_LE(piece.first, f);
+      ASSERT_GT(piece.first + piece.frames, f);
+      for (std::int64_t i = 0; i < piece.frames * channels; ++i)
+        ASSERT_EQ((*piece.samples)[static_cast<std::size_t>(i)],
+                  expected[static_cast<std::size_t>(piece.first * channels + i)])
+            << "frame " << piece.first + i / channels;
+    }
+    EXPECT_EQ(streamed->Data(), expected);
+  }
+}
+
+// What a listener hears from a streamed clip is what the whole clip gives: loops across the seam, seeks,
+// pitch, pause, mixed into a file, sample for sample.
+TEST_F(AudioTest, StreamedClipsMixExactlyAsWholeOnes) {
+  const auto ogg = MakeOgg("mixed.ogg", 2, 22.0);
+  if (!ogg) GTEST_SKIP() << "sox with OGG Vorbis output is not installed";
+  auto run = [&](ClipPtr clip) {
+    AudioSystem::Reset();
+    EXPECT_EQ(AudioSystem::Start(AudioOutput::Headless), AudioOutput::Headless);
+    AudioSource music, second;
+    music.SetClip(clip);
+    music.SetLoop(true);
+    music.Play();
+    second.SetClip(clip);
+    second.SetPitch(-1.3f);  // backwards, through the pieces the other one left
+    second.Play();
+    std::vector<float> heard;
+    std::vector<float> block(2048 * kMixChannels);
+    for (int step = 0; step < 120; ++step) {
+      if (step == 10) music.SetTime(clip->Length() - 0.05);  // just before the seam
+      if (step == 30) music.Pause();
+      if (step == 35) music.UnPause();
+      if (step == 50) music.SetPitch(1.7f);
+      if (step == 70) music.SetTime(9.87);
+      if (step == 90) second.SetTime(0.3);
+      AudioSystem::MixInto(block.data(), 2048);
+      heard.insert(heard.end(), block.begin(), block.end());
+    }
+    return heard;
+  };
+  const ClipPtr streamed = AudioClip::Load(ogg->string());
+  ASSERT_TRUE(streamed && streamed->Streamed());
+  const auto fromStream = run(streamed);
+  const auto fromWhole = run(AudioClip::Decode(ReadAll(*ogg), "whole"));
+  ASSERT_EQ(fromStream.size(), fromWhole.size());
+  for (std::size_t i = 0; i < fromStream.size(); ++i) ASSERT_EQ(fromStream[i], fromWhole[i]) << "sample " << i;
+  EXPECT_GT(Peak(fromStream), 0.1f);
+}
+
+// A stream damaged after its headers loads (only the headers are read) and plays: what cannot be decoded
+// is silence, with one error line naming the clip.
+TEST_F(AudioTest, DamagedStreamPlaysOnAsSilenceWithOneLogLine) {
+  const auto ogg = MakeOgg("damaged.ogg", 2, 3.0);
+  if (!ogg) GTEST_SKIP() << "sox with OGG Vorbis output is not installed";
+  std::vector<std::uint8_t> bytes = ReadAll(*ogg);
+  for (std::size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  const fs::path path = TempFile("Damaged.ogg");
+  WriteBytes(path, bytes);
+  const ClipPtr clip = AudioClip::Load(path.string());
+  if (!clip) {
+    EXPECT_TRUE(Log::Contains("Damaged"));  // refused when its length cannot be read: also sound
+    return;
+  }
+  const std::size_t mark = Log::NextIndex();
+  for (std::int64_t f = 0; f < clip->Samples(); f += 16384) ASSERT_TRUE(clip->PieceAt(f).samples);
+  EXPECT_EQ(clip->Data().size(), static_cast<std::size_t>(clip->Samples() * clip->Channels()));
+  int errors = 0;
+  for (const auto& entry : Log::Since(mark)) errors += entry.type == LogType::Error;
+  EXPECT_LE(errors, 1);
 }
 
 TEST_F(AudioTest, BadFilesGiveNoneAndALogLine) {

@@ -84,7 +84,7 @@ constexpr float kDoorScale = 1.0f;
 // The yard's snail hides in the grass and crawls off to the left; the lamp is the lighthouse's lamp room.
 constexpr lumo::Vector3 kSnailPlace{-2.2f, -4.1f, 0};
 constexpr lumo::Vector3 kSnailFinish{-8.6f, -4.1f, 0};
-constexpr lumo::Vector3 kLampPlace{7.28f, 4.1f, 0};
+constexpr lumo::Vector3 kLampPlace{7.3f, 4.4f, 0};
 constexpr float kCastScale = 0.7f;
 constexpr int kCastOrder = 4;
 constexpr int kCatcherOrder = 100;
@@ -149,6 +149,7 @@ struct HidingFacts {
   lumo::Vector2 size;    // the collider, in the object's units
   bool hasTarget;        // Drop: where it lands; Cover: its finish
   lumo::Vector2 target;  // world
+  float scale = 1;       // of the object and its art
 };
 
 // One row per place; a row reads better on one line than spread over ten.
@@ -156,12 +157,12 @@ struct HidingFacts {
 constexpr HidingFacts kHidings[] = {
     // place, toy, object, kind, art, place, toy's slot inside, collider, target?, target
     {0, 1, "ToyChest", HidingKind::Open, "Skeletons/ToyChest", {7.7f, -3.1f}, {0, 0.35f}, {2.6f, 2.2f}, false, {}},
-    {1, 2, "Shelf", HidingKind::Drop, "Pictures/Props/Shelf", {3.4f, 1.0f}, {0.3f, 0.55f}, {3.0f, 1.6f}, true, {2.9f, 0.1f}},
-    {2, 2, "ToyBox", HidingKind::Open, "Skeletons/ToyBox", {2.6f, -3.0f}, {0, 0.35f}, {2.6f, 2.2f}, false, {}},
+    {1, 2, "Shelf", HidingKind::Drop, "Pictures/Props/Shelf", {4.65f, 0.9f}, {0, 0.5f}, {2.2f, 1.4f}, true, {2.4f, 0.1f}},
+    {2, 2, "ToyBox", HidingKind::Open, "Skeletons/ToyBox", {2.0f, -3.0f}, {0, 0.35f}, {2.6f, 2.2f}, false, {}},
     {3, 2, "Toolbox", HidingKind::Open, "Skeletons/Toolbox", {1.9f, -3.1f}, {0, 0.35f}, {2.6f, 2.0f}, false, {}},
-    {4, 2, "CabbageLeaf", HidingKind::Cover, "Pictures/Props/CabbageLeaf", {0.4f, -1.9f}, {-0.6f, 0}, {2.4f, 1.8f}, false, {}},
-    {5, 2, "Tree", HidingKind::Drop, "Pictures/Props/Tree", {-7.6f, 0.3f}, {0, 1.2f}, {3.2f, 4.2f}, true, {-6.2f, -3.4f}},
-    {6, 2, "Bush", HidingKind::Cover, "Pictures/Props/Bush", {1.0f, -3.0f}, {0, -0.1f}, {2.8f, 2.0f}, true, {3.2f, -3.0f}},
+    {4, 2, "CabbageLeaf", HidingKind::Cover, "Pictures/Props/CabbageLeaf", {0.4f, -1.9f}, {-1.1f, 0.1f}, {2.4f, 1.8f}, false, {}},
+    {5, 2, "Tree", HidingKind::Drop, "Pictures/Props/Tree", {-7.5f, 0.2f}, {1.43f, 2.86f}, {4.2f, 6.2f}, true, {-5.9f, -3.4f}, 0.7f},
+    {6, 2, "Bush", HidingKind::Cover, "Pictures/Props/Bush", {1.0f, -3.0f}, {-1.3f, -0.45f}, {2.8f, 2.0f}, true, {3.0f, -3.1f}},
     {7, 0, "Crate", HidingKind::Drop, "Pictures/Props/Crate", {-3.4f, -3.0f}, {0, 0.55f}, {2.2f, 1.8f}, true, {-1.8f, -3.8f}},
 };
 // clang-format on
@@ -188,7 +189,9 @@ lumo::Skeleton* PropSkeleton(lumo::GameObject* g, const char* path) {
 lumo::GameObject* HidingGlow(lumo::GameObject* holder, lumo::Vector2 size) {
   lumo::GameObject* glow = At("HidingGlow", holder, {0, 0, 0.05f});
   AddSprite(glow, "Pictures/Props/HidingGlow", kHidingGlowOrder);
-  glow->transform()->SetLocalScale({std::max(size.x, size.y) / 3.0f, std::max(size.x, size.y) / 3.0f, 1});
+  // A little larger than the thing, so it shines out round its edges (the glow picture is 3.2 units).
+  const float scale = std::max(size.x, size.y) * 1.25f / 3.2f;
+  glow->transform()->SetLocalScale({scale, scale, 1});
   glow->AddComponent<GlowPulse>();
   glow->SetActive(false);
   return glow;
@@ -200,6 +203,7 @@ void BuildHiding(lumo::GameObject& root, int location, int index, Toy& toy, lumo
   if (!h || !toy.ToyOnTable) return;
   lumo::GameObject* picture = toy.ToyOnTable->gameObject();
   lumo::GameObject* holder = At(h->object, &root, {h->place.x, h->place.y, 0});
+  holder->transform()->SetLocalScale({h->scale, h->scale, 1});
   auto* box = holder->AddComponent<lumo::BoxCollider2D>();
   box->SetSize(h->size);
   box->sortingOrder = kHidingOrder;  // over the toy inside even when the art is missing
@@ -208,7 +212,7 @@ void BuildHiding(lumo::GameObject& root, int location, int index, Toy& toy, lumo
   picture->transform()->SetLocalScale({kHiddenScale, kHiddenScale, 1});
   if (h->kind == HidingKind::Cover) {
     // Beside the cover, under it: the cover slides, the toy stays.
-    home->SetPosition({h->place.x + h->inside.x, h->place.y + h->inside.y, 0});
+    home->SetPosition({h->place.x + h->inside.x * h->scale, h->place.y + h->inside.y * h->scale, 0});
     AddSprite(holder, h->art, kHidingOrder);
     auto* cover = holder->AddComponent<MoveObjToVector3>();
     cover->obj = picture;
@@ -219,6 +223,7 @@ void BuildHiding(lumo::GameObject& root, int location, int index, Toy& toy, lumo
   }
   home->SetParent(holder->transform(), lumo::ParentMode::KeepLocal);
   home->SetLocalPosition({h->inside.x, h->inside.y, 0});
+  home->SetLocalScale({1 / h->scale, 1 / h->scale, 1});  // the toy keeps its own size
   lumo::GameObject* glow = HidingGlow(holder, h->size);
   toy.LightParent = glow->GetComponent<lumo::SpriteRenderer>();
   if (h->kind == HidingKind::Drop) {
@@ -312,8 +317,8 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
     // The lamp of the lighthouse lights up when tapped.
     lumo::GameObject* lamp = At("Lamp", &root, kLampPlace);
     AddSprite(lamp, "Pictures/Props/Lamp", kHidingOrder);
-    lamp->AddComponent<lumo::BoxCollider2D>()->SetSize({1.4f, 1.8f});
-    lumo::GameObject* light = At("LampShine", lamp, {0, 0.3f, 0.05f});
+    lamp->AddComponent<lumo::BoxCollider2D>()->SetSize({1.4f, 1.6f});
+    lumo::GameObject* light = At("LampShine", lamp, {0, 0, 0.05f});
     auto* glow = light->AddComponent<lumo::SpriteRenderer>();
     glow->sortingOrder = kHidingOrder + 1;
     auto* swap = lamp->AddComponent<ClickSwapShine>();

@@ -158,7 +158,7 @@ TEST_F(Autoplay, AGameThatCannotGoOnEndsStuckAndACapEndsAsALimit) {
                  {"2", "scene=GameMenu phase=map game_s=2.00"},
                  {"4", "scene=Sample phase=introduction game_s=4.00 location=Acquaintance"},
                  {"30", "scene=Sample phase=location game_s=30.00 location=KidRoom"},
-                 {"47", "scene=Sample phase=album game_s=47.00 location=KidRoom toy=0"}};
+                 {"47", "scene=Sample phase=album game_s=47.00 location=KidRoom toy=2"}};
   for (const auto& m : moments) {
     RunResult r = Play(std::string("at") + m.seconds, {"--seconds", m.seconds});
     EXPECT_EQ(r.exit_code, 1);

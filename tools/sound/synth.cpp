@@ -10,10 +10,14 @@
 //   loudness <dB>                   target gated RMS level in dB full scale (about LUFS for our material)
 //   maxlength <seconds>             effects: the sound fades out to end by then
 //   voice <name> <instrument> [key=value ...]
-//                                   instruments: marimba pluck pad bass bell boop buzz hum noise; keys: gain
-//                                   pan attack decay release glide (semitones over the note) detune (cents)
-//                                   lowpass highpass (Hz, 0: none) tremolo (Hz) depth (0..1, of the tremolo)
-//                                   vibrato (Hz) wobble (semitones, of the vibrato)
+//                                   instruments: marimba pluck pad bass bell boop buzz hum noise fnoise; keys:
+//                                   gain pan attack decay release glide (semitones over the note) detune
+//                                   (cents) lowpass highpass (Hz, 0: none) tremolo (Hz) depth (0..1, of the
+//                                   tremolo) vibrato (Hz) wobble (semitones, of the vibrato)
+//                                   fnoise only: centre (Hz: band-pass) or cutoff (Hz: resonant low-pass), q
+//                                   (0.3..40, how narrow the band or how sharp the corner); without either
+//                                   the note's frequency is the band's centre, so noise can play a tune
+//                                   (claps, rustles, a breathy whistle); glide sweeps the filter over the note
 //   part <voice> [default-beats]: <note>[:beats] ...
 //                                   notes like C4, F#5, Bb3 or a frequency 60hz; chords C4+E4+G4; rests r.
 //                                   A voice's parts follow each other in time.
@@ -57,6 +61,11 @@ struct Instrument {
   double lowpass = 0.0;           // one-pole low-pass cutoff in Hz (0: none)
   bool noise = false;             // soft white noise instead of partials (wind, water, sea)
   double highpass = 0.0;          // one-pole high-pass cutoff in Hz (0: none)
+  // Filtered noise (fnoise): white noise through a two-pole filter whose frequency the note or a key sets.
+  bool filtered = false;
+  double centre = 0.0;  // band-pass centre in Hz (0: the note's frequency)
+  double cutoff = 0.0;  // low-pass corner in Hz (0: band-pass)
+  double q = 2.0;
 };
 
 const std::map<std::string, Instrument>& Instruments() {
@@ -80,6 +89,8 @@ const std::map<std::string, Instrument>& Instruments() {
       {"hum",
        {{{1.0, 1.0, 1.0}, {2.0, 0.3, 1.0}, {3.0, 0.12, 1.0}, {4.0, 0.05, 1.0}}, 0.04, 0.0, 0.12, false, 1, 1400.0}},
       {"noise", {{}, 0.05, 0.0, 0.2, false, 1, 2000.0, true}},
+      // Short by default: a clap, a tap, a puff; hold it (decay=0) for a rustle or a breath.
+      {"fnoise", {{}, 0.002, 0.08, 0.05, false, 1, 0.0, true, 0.0, true}},
   };
   return table;
 }
@@ -202,9 +213,18 @@ Score Parse(std::istream& in) {
             v.vibrato = std::max(0.0, value);
           else if (key == "wobble")
             v.wobble = value;
-          else
+          else if ((key == "centre" || key == "cutoff" || key == "q") && !v.inst.filtered)
+            throw Error("\"" + key + "\" is a key of the fnoise instrument only");
+          else if (key == "centre" || key == "cutoff") {
+            if (value < 20 || value > 20000) throw Error(key + " out of range 20..20000 Hz");
+            (key == "centre" ? v.inst.centre : v.inst.cutoff) = value;
+          } else if (key == "q") {
+            if (value < 0.3 || value > 40) throw Error("q out of range 0.3..40");
+            v.inst.q = value;
+          } else
             throw Error("unknown voice key \"" + key + "\"");
         }
+        if (v.inst.centre > 0 && v.inst.cutoff > 0) throw Error("fnoise takes a centre or a cutoff, not both");
         s.voices[name] = v;
       } else if (cmd == "part") {
         const auto colon = line.find(':');
@@ -268,6 +288,42 @@ double Smooth(double x) {
   return 0.5 - 0.5 * std::cos(kPi * x);
 }
 
+// Filtered noise: the white noise in `out` through a two-pole state-variable filter (band-pass at the centre,
+// or low-pass at the cutoff, sharper with q), then the body decays. The band-pass is scaled to unit gain at
+// its centre, so a narrow band is no louder than a wide one. The filter first runs once over the end of the
+// noise's period, so a note held for a whole loop starts in the state its end leaves: the join is seamless.
+void FilterNoise(const Voice& v, double freq, double seconds, std::size_t period, std::vector<float>& out) {
+  const Instrument& in = v.inst;
+  const bool lowpass = in.cutoff > 0;
+  const double base = lowpass ? in.cutoff : (in.centre > 0 ? in.centre : freq);
+  const double k = 1.0 / in.q;
+  double s1 = 0, s2 = 0;
+  auto step = [&](double x, double hz) {
+    const double g = std::tan(kPi * std::clamp(hz, 20.0, 20000.0) / kRate);
+    const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+    const double v3 = x - s2;
+    const double band = a1 * s1 + a2 * v3;
+    const double low = s2 + a2 * s1 + a3 * v3;
+    s1 = 2 * band - s1;
+    s2 = 2 * low - s2;
+    return lowpass ? low : band * k;
+  };
+  auto hzAt = [&](std::size_t i) {
+    if (v.glide == 0.0) return base;
+    const double t = static_cast<double>(i) / kRate;
+    return base * std::pow(2.0, v.glide / 12.0 * std::min(1.0, t / std::max(seconds, 0.01)));
+  };
+  const std::size_t made = std::min(period, out.size());  // the noise's own samples; the rest repeat them
+  const std::size_t warm = std::min(made, static_cast<std::size_t>(kRate / 2));
+  for (std::size_t i = made - warm; i < made; ++i) step(out[i], base);
+  const double fall = in.decay > 0 ? std::exp(-1.0 / in.decay / kRate) : 1.0;
+  double body = 1.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<float>(step(out[i], hzAt(i)) * body);
+    body *= fall;
+  }
+}
+
 // Renders one note (mono) including its release; `seconds` is how long the note is held.
 std::vector<float> RenderNote(const Voice& v, double freq, double seconds, std::uint32_t seed) {
   const Instrument& in = v.inst;
@@ -284,6 +340,7 @@ std::vector<float> RenderNote(const Voice& v, double freq, double seconds, std::
       out[i] = static_cast<float>((static_cast<double>(r >> 8) / 16777216.0) * 2.0 - 1.0);
     }
     for (std::size_t i = period; i < n; ++i) out[i] = out[i - period];
+    if (in.filtered) FilterNoise(v, freq, seconds, period, out);
   } else if (in.karplus) {
     // Plucked string: a burst of soft noise circulating in a delay line with a gentle low-pass.
     const std::size_t period = std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(kRate / freq)));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Speaks one phrase with espeak-ng and writes it as a 48 kHz mono OGG Vorbis file at the voice level.
 #   voice.sh <speakers.txt> <languages.txt> <Language> <phrase.txt> <out.ogg>
-# The phrase file holds the words (UTF-8), optionally after a first line "speaker: <name>".
+# The phrase file holds the words (UTF-8), optionally after a first line "speaker: <name>". Several names
+# joined by "+" ("speaker: Lumo+Cat+Teacher") speak the words together, a few hundredths of a second apart,
+# mixed into one chorus.
 set -euo pipefail
 speakers=$1 languages=$2 language=$3 phrase=$4 out=$5
 
@@ -14,14 +16,32 @@ voice=$(lookup "$languages" "$language")
 speaker=Lumo
 first=$(head -n 1 "$phrase")
 if [[ $first =~ ^speaker:[[:space:]]*([^[:space:]]+) ]]; then speaker=${BASH_REMATCH[1]}; fi
-read -r variant speed pitch <<<"$(lookup "$speakers" "$speaker")"
-[ -n "${pitch:-}" ] || { echo "voice.sh: unknown speaker \"$speaker\" in $speakers" >&2; exit 1; }
+IFS=+ read -r -a chorus <<<"$speaker"
+[ ${#chorus[@]} -gt 0 ] || { echo "voice.sh: no speaker named in $phrase" >&2; exit 1; }
+for who in "${chorus[@]}"; do
+  read -r variant speed pitch <<<"$(lookup "$speakers" "$who")"
+  [ -n "${pitch:-}" ] || { echo "voice.sh: unknown speaker \"$who\" in $speakers" >&2; exit 1; }
+done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 grep -v '^speaker:' "$phrase" > "$tmp/text.txt"
 [ -s "$tmp/text.txt" ] || { echo "voice.sh: $phrase has no words" >&2; exit 1; }
-espeak-ng -b 1 -v "$voice+$variant" -s "$speed" -p "$pitch" -f "$tmp/text.txt" -w "$tmp/raw.wav"
+if [ ${#chorus[@]} -eq 1 ]; then
+  read -r variant speed pitch <<<"$(lookup "$speakers" "$speaker")"
+  espeak-ng -b 1 -v "$voice+$variant" -s "$speed" -p "$pitch" -f "$tmp/text.txt" -w "$tmp/raw.wav"
+else
+  # A chorus: each speaker on their own, each one 35 ms after the one before (together, but never one
+  # voice phasing with itself), mixed at equal shares.
+  parts=()
+  for i in "${!chorus[@]}"; do
+    read -r variant speed pitch <<<"$(lookup "$speakers" "${chorus[$i]}")"
+    espeak-ng -b 1 -v "$voice+$variant" -s "$speed" -p "$pitch" -f "$tmp/text.txt" -w "$tmp/one.wav"
+    sox "$tmp/one.wav" -r 22050 -c 1 "$tmp/part$i.wav" pad "$(awk -v i="$i" 'BEGIN { printf "%.3f", 0.035 * i }')"
+    parts+=("$tmp/part$i.wav")
+  done
+  sox -m "${parts[@]}" "$tmp/raw.wav"
+fi
 # A gentle high-pass takes the rumble out; a little silence around the words keeps them from clipping in.
 # A fast, gentle compressor evens the syllables out, so the voice is clearly heard over the music without
 # loud peaks (its peak-to-RMS ratio drops from about 18 dB to 13 dB).

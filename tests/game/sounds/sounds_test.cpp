@@ -1,5 +1,6 @@
-// The sounds of the animated location scenes: every phrase in every language, spoken by a known speaker in
-// short sentences, and the effects and loops built at their lengths.
+// The sounds of the game's places, album, props and last scene: every phrase in every language, spoken by a
+// known speaker (or a chorus of them) in short sentences, the effects and loops built at their lengths, and
+// the synthesiser's filtered noise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,14 +35,15 @@ struct Phrase {
 
 // Who says each line of the introductions.
 const Phrase kPhrases[] = {
-    {"lu-1", "Lumo"},   {"mu-1", "Mama"},   {"lu-2", "Lumo"},
-    {"mu-2", "Mama"},   {"lu-3", "Lumo"},   {"lu-4", "Lumo"},
-    {"lu-12", "Lumo"},  {"lu-13", "Lumo"},  {"lu-kid-candy-wrapped", "Lumo"},
-    {"lu-17", "Lumo"},  {"lu-28", "Lumo"},  {"du-1", "Tato"},
-    {"lu-40", "Lumo"},  {"gm-1", "Granny"}, {"lu-72", "Lumo"},
-    {"gu-1", "Keeper"}, {"lu-83", "Lumo"},  {"gu-2", "Keeper"},
-    {"lu-90", "Lumo"},  {"gu-3", "Keeper"}, {"lu-91", "Lumo"},
-    {"gu-4", "Keeper"},
+    {"lu-1", "Lumo"},    {"mu-1", "Mama"},    {"lu-2", "Lumo"},
+    {"mu-2", "Mama"},    {"lu-3", "Lumo"},    {"lu-4", "Lumo"},
+    {"lu-12", "Lumo"},   {"lu-13", "Lumo"},   {"lu-kid-candy-wrapped", "Lumo"},
+    {"lu-17", "Lumo"},   {"lu-28", "Lumo"},   {"du-1", "Tato"},
+    {"lu-40", "Lumo"},   {"gm-1", "Granny"},  {"lu-72", "Lumo"},
+    {"gu-1", "Keeper"},  {"lu-83", "Lumo"},   {"gu-2", "Keeper"},
+    {"lu-90", "Lumo"},   {"gu-3", "Keeper"},  {"lu-91", "Lumo"},
+    {"gu-4", "Keeper"},  {"lu-73", "Lumo"},   {"lu-93", "Lumo"},
+    {"tc-1", "Teacher"}, {"tc-2", "Teacher"}, {"kf-2", "Lumo+Cat+Dog+Panda+Teacher"},
 };
 
 std::string ReadAll(const fs::path& path) {
@@ -109,8 +112,8 @@ TEST(SoundsTest, EachSpeakerHasAVoiceOfTheirOwn) {
     const char* name;
     int slowest, fastest;
   };
-  for (const Grown& g :
-       {Grown{"Mama", 80, 450}, Grown{"Tato", 80, 450}, Grown{"Granny", 125, 135}, Grown{"Keeper", 125, 135}}) {
+  for (const Grown& g : {Grown{"Mama", 80, 450}, Grown{"Tato", 80, 450}, Grown{"Granny", 125, 135},
+                         Grown{"Keeper", 125, 135}, Grown{"Teacher", 80, 450}}) {
     SCOPED_TRACE(g.name);
     ASSERT_TRUE(rows.count(g.name));
     const SpeakerRow& row = rows.at(g.name);
@@ -142,7 +145,9 @@ TEST(SoundsTest, EveryPhraseInEveryLanguageWithAKnownSpeakerAndShortSentences) {
         text.erase(0, end == std::string::npos ? text.size() : end + 1);
       }
       EXPECT_EQ(speaker, phrase.speaker);
-      EXPECT_TRUE(speakers.count(speaker));
+      // A chorus names its speakers joined by '+'; each one must be known.
+      std::istringstream names(speaker);
+      for (std::string one; std::getline(names, one, '+');) EXPECT_TRUE(speakers.count(one)) << one;
       const std::vector<int> sentences = WordsPerSentence(text);
       EXPECT_FALSE(sentences.empty());
       for (int words : sentences) EXPECT_LE(words, 10) << text;
@@ -166,14 +171,32 @@ TEST(SoundsTest, EveryPhraseIsSpokenInEveryLanguage) {
 
 struct Effect {
   const char* name;
-  double seconds;  // exact length, or 0: a short effect of at most 1.5 s
+  double seconds;  // exact length, or 0: a short effect of at most `longest` seconds
   bool loop;
+  double longest = 1.5;
 };
 
 const Effect kEffects[] = {
-    {"dzi1", 1.0, true},     {"dzi2", 0, false},       {"dzi3", 0, false},        {"dzi4", 0, false},
-    {"dzi5", 0, false},      {"dzi6", 0, false},       {"Leo masina", 2.0, true}, {"Polivalka", 1.5, false},
-    {"fon les", 40.0, true}, {"fon more", 40.0, true},
+    {"dzi1", 1.0, true},
+    {"dzi2", 0, false},
+    {"dzi3", 0, false},
+    {"dzi4", 0, false},
+    {"dzi5", 0, false},
+    {"dzi6", 0, false},
+    {"Leo masina", 2.0, true},
+    {"Polivalka", 1.5, false},
+    {"fon les", 40.0, true},
+    {"fon more", 40.0, true},
+    {"GameBackground", 172.8, true},
+    // The album's, the props' and the last scene's: the ones that go with a motion no longer than it.
+    {"padaet", 0, false, 0.45},
+    {"kapystaShpenatLustok", 0.5, false},
+    {"Star", 0, false, 0.5},  // the win table's stars fill half a second apart
+    {"applause_1s", 1.0, false},
+    {"ovation_1_4s", 1.4, false},
+    {"PropOpen", 0, false, 0.6},
+    {"PropClose", 0, false, 0.6},
+    {"PropTap", 0, false, 0.6},
 };
 
 TEST(SoundsTest, EffectsAndLoopsHaveTheirLengthsAndLoopsJoinWithoutAClick) {
@@ -186,9 +209,14 @@ TEST(SoundsTest, EffectsAndLoopsHaveTheirLengthsAndLoopsJoinWithoutAClick) {
     if (effect.seconds > 0) {
       EXPECT_EQ(clip->Samples(), std::llround(effect.seconds * lumo::kMixRate));
     } else {
-      EXPECT_GT(clip->Length(), 0.2);
-      EXPECT_LE(clip->Length(), 1.5);
+      EXPECT_GT(clip->Length(), 0.15);
+      EXPECT_LE(clip->Length(), effect.longest);
     }
+    // Made at most 1 dB under full scale; the codec's error never takes a sample to clipping.
+    float peak = 0;
+    for (float x : clip->Data()) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.3f);
+    EXPECT_LT(peak, 0.99f);
     if (!effect.loop) continue;
     // Across the join the wave bends no more sharply than anywhere inside the loop (the second difference:
     // how far a sample lies off the line through the two before it; the codec's own noise is in both).
@@ -219,6 +247,10 @@ TEST(SoundsTest, TheSynthesiserRefusesBadDescriptionsByLine) {
       {"voice a buzz wobble=1 colour=2\npart a: C4", "line 1: unknown voice key \"colour\""},
       {"voice a whistle\npart a: C4", "line 1: voice needs a name and a known instrument"},
       {"loop\nvoice a hum\npart a: 440hz", "a loop needs `beats`"},
+      {"voice a fnoise q=0\npart a: C4", "line 1: q out of range"},
+      {"voice a fnoise centre=30000\npart a: C4", "line 1: centre out of range"},
+      {"voice a marimba q=2\npart a: C4", "line 1: \"q\" is a key of the fnoise instrument only"},
+      {"voice a fnoise centre=800 cutoff=300\npart a: C4", "line 1: fnoise takes a centre or a cutoff, not both"},
   };
   const fs::path dir = fs::temp_directory_path() / ("lumo-synth-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -233,6 +265,95 @@ TEST(SoundsTest, TheSynthesiserRefusesBadDescriptionsByLine) {
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
   }
   fs::remove_all(dir);
+}
+
+// Runs the synthesiser on a description and loads what it wrote (none when it refused).
+lumo::ClipPtr Synthesise(const std::string& text) {
+  const fs::path dir = fs::temp_directory_path() / ("lumo-fnoise-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "in.notes") << text << "\n";
+  const std::string cmd = std::string("'") + LUMO_SYNTH + "' '" + (dir / "in.notes").string() + "' '" +
+                          (dir / "out.wav").string() + "' >/dev/null";
+  lumo::ClipPtr clip = std::system(cmd.c_str()) == 0 ? lumo::AudioClip::Load((dir / "out.wav").string()) : nullptr;
+  fs::remove_all(dir);
+  return clip;
+}
+
+// Mean power of the first channel near `hz` (nine Goertzel bins within 4 % of it) over 2048-frame blocks from
+// `from` to `to` seconds: noise needs many looks before its spectrum settles.
+double PowerNear(const lumo::AudioClip& clip, double hz, double from, double to) {
+  const std::size_t block = 2048;
+  const auto first = static_cast<std::size_t>(from * lumo::kMixRate);
+  const auto last = std::min(static_cast<std::size_t>(to * lumo::kMixRate), static_cast<std::size_t>(clip.Samples()));
+  double sum = 0;
+  int looks = 0;
+  for (std::size_t at = first; at + block <= last; at += block / 2) {
+    for (int k = -4; k <= 4; ++k) {
+      const double w = 2 * std::numbers::pi * hz * (1 + 0.01 * k) / lumo::kMixRate;
+      double s1 = 0, s2 = 0;
+      for (std::size_t i = 0; i < block; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / block);
+        const double s0 = clip.Data()[(at + i) * clip.Channels()] * hann + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+      }
+      sum += s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+      ++looks;
+    }
+  }
+  return looks ? sum / looks : 0.0;
+}
+
+double Decibels(double ratio) { return 10 * std::log10(ratio); }
+
+// Mean square of the first channel from `from` to `to` seconds.
+double Energy(const lumo::AudioClip& clip, double from, double to) {
+  double sum = 0;
+  const auto a = static_cast<std::size_t>(from * lumo::kMixRate), b = static_cast<std::size_t>(to * lumo::kMixRate);
+  for (std::size_t f = a; f < b; ++f) sum += std::pow(clip.Data()[f * clip.Channels()], 2);
+  return sum / static_cast<double>(b - a);
+}
+
+// The filtered noise: a band-pass passes its band (set by `centre` or the note), a low-pass its lows, a glide
+// moves the band over the note, and the envelope shapes the noise like any other instrument's.
+TEST(SoundsTest, FilteredNoiseKeepsItsBandAndFollowsItsEnvelope) {
+  struct Band {
+    const char* voice;
+    const char* note;
+    double from, to;  // seconds looked at
+    double in;        // Hz that must be strong
+    double out[2];    // Hz that must be at least `below` dB weaker
+    double below;
+  };
+  const Band kBands[] = {
+      {"centre=1000 q=8", "C4", 0.1, 0.9, 1000, {250, 4000}, 20},
+      {"q=8", "2000hz", 0.1, 0.9, 2000, {500, 8000}, 20},
+      {"cutoff=500 q=0.7", "C4", 0.1, 0.9, 200, {4000, 8000}, 25},
+      {"centre=500 q=8 glide=24", "C4", 0.0, 0.15, 520, {1900, 4000}, 12},
+      {"centre=500 q=8 glide=24", "C4", 0.88, 1.0, 1900, {500, 6000}, 12},
+  };
+  for (const Band& band : kBands) {
+    SCOPED_TRACE(std::string(band.voice) + " " + band.note + " at " + std::to_string(band.from));
+    const lumo::ClipPtr clip = Synthesise(std::string("tempo 60\nvoice a fnoise decay=0 attack=0.01 ") + band.voice +
+                                          "\npart a: " + band.note + ":1");
+    ASSERT_TRUE(clip);
+    const double strong = PowerNear(*clip, band.in, band.from, band.to);
+    for (double weak : band.out)
+      EXPECT_GT(Decibels(strong / PowerNear(*clip, weak, band.from, band.to)), band.below) << weak;
+  }
+
+  // A clap: up at once, then falling about 8.7 dB every tenth of its decay.
+  const lumo::ClipPtr clap = Synthesise("tempo 60\nvoice a fnoise centre=1500 q=1.5 decay=0.05\npart a: C4:1");
+  ASSERT_TRUE(clap);
+  EXPECT_GT(Decibels(Energy(*clap, 0.002, 0.03) / Energy(*clap, 0.2, 0.23)), 30);
+  // A slow swell: quiet at first, full after its attack.
+  const lumo::ClipPtr swell = Synthesise("tempo 60\nvoice a fnoise centre=1500 q=1.5 decay=0 attack=0.3\npart a: C4:1");
+  ASSERT_TRUE(swell);
+  EXPECT_GT(Decibels(Energy(*swell, 0.4, 0.6) / Energy(*swell, 0.0, 0.03)), 20);
+  // The same description always gives the same samples.
+  const lumo::ClipPtr again = Synthesise("tempo 60\nvoice a fnoise centre=1500 q=1.5 decay=0.05\npart a: C4:1");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Data(), clap->Data());
 }
 #endif
 

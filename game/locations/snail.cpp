@@ -65,7 +65,12 @@ void PlayAnimationRavluk::MoveTo() {
     lumo::Log::Warning("PlayAnimationRavluk: no finish; the snail stays where it is");
     return;
   }
-  lumo::DOMove(transform(), finish->position(), kCrawlSeconds);
+  // Head first: it is drawn facing right, so a crawl to the left mirrors it.
+  const lumo::Vector3 goal = finish->position();
+  const lumo::Vector3 scale = transform()->localScale();
+  const bool leftwards = goal.x < transform()->position().x;
+  if (leftwards == (scale.x > 0)) transform()->SetLocalScale({-scale.x, scale.y, scale.z});
+  lumo::DOMove(transform(), goal, kCrawlSeconds);
 }
 
 }  // namespace game

@@ -181,6 +181,7 @@ TEST_F(PropsTest, TheSnailTappedTwiceMakesLumoSpeakOnceAndCrawlsToItsFinish) {
   const lumo::Vector3 at = snail.transform()->position(), goal = snail.finish->position();
   EXPECT_NEAR(at.x, goal.x, 1e-3);
   EXPECT_NEAR(at.y, goal.y, 1e-3);
+  EXPECT_LT(snail.transform()->localScale().x, 0) << "it crawls head first, to the left";
 }
 
 TEST_F(PropsTest, AClickToDropNotYetDueIgnoresTapsAndDueItDropsTheToyOnce) {

@@ -163,7 +163,7 @@ constexpr HidingFacts kHidings[] = {
     {4, 2, "CabbageLeaf", HidingKind::Cover, "Pictures/Props/CabbageLeaf", {0.4f, -1.9f}, {-1.1f, 0.1f}, {2.4f, 1.8f}, false, {}},
     {5, 2, "Tree", HidingKind::Drop, "Pictures/Props/Tree", {-7.5f, 0.2f}, {1.43f, 2.86f}, {4.2f, 6.2f}, true, {-5.9f, -3.4f}, 0.7f},
     {6, 2, "Bush", HidingKind::Cover, "Pictures/Props/Bush", {1.0f, -3.0f}, {-1.3f, -0.45f}, {2.8f, 2.0f}, true, {3.0f, -3.1f}},
-    {7, 0, "Crate", HidingKind::Drop, "Pictures/Props/Crate", {-3.4f, -3.0f}, {0, 0.55f}, {2.2f, 1.8f}, true, {-1.8f, -3.8f}},
+    {7, 0, "Crate", HidingKind::Drop, "Pictures/Props/Crate", {-3.4f, -3.0f}, {0, 0.55f}, {2.2f, 1.8f}, true, {-1.7f, -4.1f}},
 };
 // clang-format on
 
@@ -320,7 +320,7 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
     lamp->AddComponent<lumo::BoxCollider2D>()->SetSize({1.4f, 1.6f});
     lumo::GameObject* light = At("LampShine", lamp, {0, 0, 0.05f});
     auto* glow = light->AddComponent<lumo::SpriteRenderer>();
-    glow->sortingOrder = kHidingOrder + 1;
+    glow->sortingOrder = kHidingOrder + 1;  // over the lamp's glass: it is lit
     auto* swap = lamp->AddComponent<ClickSwapShine>();
     swap->newShine = lumo::Pictures::Load("Pictures/Props/LampShine");
     swap->SRender = glow;

@@ -71,7 +71,7 @@ void Autoplay::Step() { Ask({{"cmd", "step"}, {"frames", 1}}); }
 Autoplay::ToyRecord& Autoplay::Toy(const std::string& location, int index) {
   for (ToyRecord& t : toys_)
     if (t.location == location && t.index == index) return t;
-  toys_.push_back({location, index, {}, {}, {}, {}});
+  toys_.push_back({location, index, {}, {}, {}, {}, {}});
   return toys_.back();
 }
 
@@ -229,6 +229,12 @@ bool Autoplay::ActInLevel(const Json& level) {
   }
   if (level["lit"].is_null()) return false;
   const Json& toy = toys[level["lit"].get<std::size_t>()];
+  // A toy hiding in something is freed first: the chest opened, the shelf tapped, the leaf moved aside.
+  if (const Json& hiding = toy["hiding"]; hiding.is_object() && hiding["armed"] == true) {
+    toy_ = toy["index"].get<int>();
+    Toy(location_, *toy_).hiding = hiding["kind"].get<std::string>();
+    return Tap(hiding["object"]);
+  }
   if (toy["touchable"] != true || !IsRect(toy["picture"])) return false;
   if (drag_mode_ && toy["ready"] == false) {
     // A toy that is not ready yet (the wrapped sweet) goes to Lumo first, as a child would bring it to him.
@@ -351,7 +357,7 @@ void Autoplay::WriteReport(const char* result) {
     if (t.album && t.copied) to_album = *t.copied - *t.album;
     toys.push_back({{"location", t.location},
                     {"index", t.index},
-                    {"hiding", nullptr},
+                    {"hiding", t.hiding.empty() ? Json(nullptr) : Json(t.hiding)},
                     {"lit", optional_number(t.lit)},
                     {"seconds_to_place", optional_number(to_place)},
                     {"seconds_to_album", optional_number(to_album)}});

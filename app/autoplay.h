@@ -40,6 +40,7 @@ class Autoplay {
     std::string location;
     int index = 0;
     std::optional<double> lit, placed, album, copied;
+    std::string hiding;  // the kind of place it hid in, once the bot freed it ("" for none)
   };
   enum class Result { Playing, Done, Stuck, Limit };
 

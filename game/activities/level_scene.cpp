@@ -7,10 +7,13 @@
 #include "framework/interface/ui_kit.h"
 #include "game/activities/playground_controller.h"
 #include "game/activities/puzzles_controller.h"
+#include "game/activities/small_interactions.h"
 #include "game/activities/toy.h"
 #include "game/locations/album.h"
 #include "game/locations/location_scenes.h"
+#include "game/locations/play_animation_prop.h"
 #include "game/locations/play_animations_lumo.h"
+#include "game/locations/snail.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_services.h"
 #include "platform/app.h"
@@ -18,6 +21,7 @@
 #include "platform/json.h"
 #include "platform/particles.h"
 #include "platform/render.h"
+#include "platform/resources.h"
 #include "platform/skeleton.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
@@ -77,6 +81,10 @@ constexpr lumo::Vector3 kSecondPlace{-6.5f, -3.2f, 0};
 // The door stands on the floor at the right edge, where Lumo comes in.
 constexpr lumo::Vector3 kDoorPlace{8.4f, -2.1f, 0.1f};
 constexpr float kDoorScale = 1.0f;
+// The yard's snail hides in the grass and crawls off to the left; the lamp is the lighthouse's lamp room.
+constexpr lumo::Vector3 kSnailPlace{-2.2f, -4.1f, 0};
+constexpr lumo::Vector3 kSnailFinish{-8.6f, -4.1f, 0};
+constexpr lumo::Vector3 kLampPlace{7.3f, 4.4f, 0};
 constexpr float kCastScale = 0.7f;
 constexpr int kCastOrder = 4;
 constexpr int kCatcherOrder = 100;
@@ -125,6 +133,116 @@ Toy* BuildToy(lumo::GameObject* toys, const PuzzleFacts& puzzle, const ToyFacts&
   toy->ToyOnScreen = shadow_script;
   toy->Light = glow;
   return toy;
+}
+
+// Where a toy of a location hides. The hiding object holds the component, its collider and its picture or
+// skeleton; the toy's table slot lies inside it (beside it for a cover, which must slide off the toy).
+enum class HidingKind { Open, Drop, Cover };
+struct HidingFacts {
+  int location;
+  int toy;  // index in the location's toys
+  const char* object;
+  HidingKind kind;
+  const char* art;       // skeleton (Open) or picture
+  lumo::Vector2 place;   // world place of the object
+  lumo::Vector2 inside;  // the toy's slot, from the object
+  lumo::Vector2 size;    // the collider, in the object's units
+  bool hasTarget;        // Drop: where it lands; Cover: its finish
+  lumo::Vector2 target;  // world
+  float scale = 1;       // of the object and its art
+};
+
+// One row per place; a row reads better on one line than spread over ten.
+// clang-format off
+constexpr HidingFacts kHidings[] = {
+    // place, toy, object, kind, art, place, toy's slot inside, collider, target?, target
+    {0, 1, "ToyChest", HidingKind::Open, "Skeletons/ToyChest", {7.7f, -3.1f}, {0, 0.35f}, {2.6f, 2.2f}, false, {}},
+    {1, 2, "Shelf", HidingKind::Drop, "Pictures/Props/Shelf", {4.65f, 0.9f}, {0, 0.5f}, {2.2f, 1.4f}, true, {2.4f, 0.1f}},
+    {2, 2, "ToyBox", HidingKind::Open, "Skeletons/ToyBox", {2.0f, -3.0f}, {0, 0.35f}, {2.6f, 2.2f}, false, {}},
+    {3, 2, "Toolbox", HidingKind::Open, "Skeletons/Toolbox", {1.9f, -3.1f}, {0, 0.35f}, {2.6f, 2.0f}, false, {}},
+    {4, 2, "CabbageLeaf", HidingKind::Cover, "Pictures/Props/CabbageLeaf", {0.4f, -1.9f}, {-1.1f, 0.1f}, {2.4f, 1.8f}, false, {}},
+    {5, 2, "Tree", HidingKind::Drop, "Pictures/Props/Tree", {-7.5f, 0.2f}, {1.43f, 2.86f}, {4.2f, 6.2f}, true, {-5.9f, -3.4f}, 0.7f},
+    {6, 2, "Bush", HidingKind::Cover, "Pictures/Props/Bush", {1.0f, -3.0f}, {-1.3f, -0.45f}, {2.8f, 2.0f}, true, {3.0f, -3.1f}},
+    {7, 0, "Crate", HidingKind::Drop, "Pictures/Props/Crate", {-3.4f, -3.0f}, {0, 0.55f}, {2.2f, 1.8f}, true, {-1.7f, -4.1f}},
+};
+// clang-format on
+
+const HidingFacts* HidingOf(int location, int toy) {
+  for (const HidingFacts& h : kHidings)
+    if (h.location == location && h.toy == toy) return &h;
+  return nullptr;
+}
+
+// A prop's skeleton; a missing one is said once and the prop then opens without animation.
+lumo::Skeleton* PropSkeleton(lumo::GameObject* g, const char* path) {
+  if (!lumo::Resources::FindPath(path, std::array<std::string_view, 1>{".json"})) {
+    lumo::Log::Warning(std::string("Props: no skeleton \"") + path + "\"; " + g->name() + " opens at once");
+    return nullptr;
+  }
+  auto* s = g->AddComponent<lumo::Skeleton>();
+  s->SetDataPath(path);
+  s->sortingOrder = kHidingOrder;
+  return s;
+}
+
+// The soft glow behind a hiding place, shown while its toy is due.
+lumo::GameObject* HidingGlow(lumo::GameObject* holder, lumo::Vector2 size) {
+  lumo::GameObject* glow = At("HidingGlow", holder, {0, 0, 0.05f});
+  AddSprite(glow, "Pictures/Props/HidingGlow", kHidingGlowOrder);
+  // A little larger than the thing, so it shines out round its edges (the glow picture is 3.2 units).
+  const float scale = std::max(size.x, size.y) * 1.25f / 3.2f;
+  glow->transform()->SetLocalScale({scale, scale, 1});
+  glow->AddComponent<GlowPulse>();
+  glow->SetActive(false);
+  return glow;
+}
+
+// Builds the hiding place of `toy` (if it has one) and puts the toy's table slot `home` into it.
+void BuildHiding(lumo::GameObject& root, int location, int index, Toy& toy, lumo::Transform* home) {
+  const HidingFacts* h = HidingOf(location, index);
+  if (!h || !toy.ToyOnTable) return;
+  lumo::GameObject* picture = toy.ToyOnTable->gameObject();
+  lumo::GameObject* holder = At(h->object, &root, {h->place.x, h->place.y, 0});
+  holder->transform()->SetLocalScale({h->scale, h->scale, 1});
+  auto* box = holder->AddComponent<lumo::BoxCollider2D>();
+  box->SetSize(h->size);
+  box->sortingOrder = kHidingOrder;  // over the toy inside even when the art is missing
+  auto* hidden = picture->AddComponent<HiddenToy>();
+  hidden->shine = toy.ToyOnTable->shine;
+  picture->transform()->SetLocalScale({kHiddenScale, kHiddenScale, 1});
+  if (h->kind == HidingKind::Cover) {
+    // Beside the cover, under it: the cover slides, the toy stays.
+    home->SetPosition({h->place.x + h->inside.x * h->scale, h->place.y + h->inside.y * h->scale, 0});
+    AddSprite(holder, h->art, kHidingOrder);
+    auto* cover = holder->AddComponent<MoveObjToVector3>();
+    cover->obj = picture;
+    cover->shine = HidingGlow(holder, h->size);
+    if (h->hasTarget)
+      cover->finish = At(std::string(h->object) + "Finish", &root, {h->target.x, h->target.y, 0})->transform();
+    return;
+  }
+  home->SetParent(holder->transform(), lumo::ParentMode::KeepLocal);
+  home->SetLocalPosition({h->inside.x, h->inside.y, 0});
+  home->SetLocalScale({1 / h->scale, 1 / h->scale, 1});  // the toy keeps its own size
+  lumo::GameObject* glow = HidingGlow(holder, h->size);
+  toy.LightParent = glow->GetComponent<lumo::SpriteRenderer>();
+  if (h->kind == HidingKind::Drop) {
+    AddSprite(holder, h->art, kHidingOrder);
+    auto* drop = holder->AddComponent<ClickToDrop>();
+    drop->obj = picture;
+    drop->placeHolder = home;
+    drop->shine = glow;
+    drop->phrasaClick = "PropTap";
+    if (h->hasTarget)
+      drop->pos = At(std::string(h->object) + "Landing", &root, {h->target.x, h->target.y, 0})->transform();
+    return;
+  }
+  auto* prop = holder->AddComponent<PlayAnimation>();
+  prop->skeleton = PropSkeleton(holder, h->art);
+  prop->shine_animation = glow->GetComponent<GlowPulse>();
+  prop->toy = toy.ToyOnTable.get();
+  prop->phrathe = "PropOpen";
+  prop->phrathe2 = "PropClose";
 }
 
 // A character's skeleton on its own object; a missing skeleton is the loader's one warning and draws nothing.
@@ -180,6 +298,32 @@ void BuildCast(lumo::GameObject& root, int index, PuzzlesController& puzzle, lum
     lumo::Skeleton* door = Character("door", &root, kDoorPlace, "Skeletons/Door", kCastOrder - 1);
     door->transform()->SetLocalScale({kDoorScale, kDoorScale, 1});
     scene->door = door->gameObject();
+    // It opens as Lumo starts walking in; the child never opens it.
+    auto* prop = door->gameObject()->AddComponent<PlayAnimation>();
+    prop->skeleton = door;
+    prop->phrathe = "PropOpen";
+  }
+  if (index == 6) {
+    // The snail in the grass of the yard: tapped, it pops out and crawls off towards the fence.
+    lumo::GameObject* snail = At("Snail", &root, kSnailPlace);
+    auto* ravluk = snail->AddComponent<PlayAnimationRavluk>();
+    ravluk->CharacterAnimation = PropSkeleton(snail, "Skeletons/Snail");
+    auto* shell = snail->AddComponent<lumo::BoxCollider2D>();
+    shell->SetSize({1.6f, 1.2f});
+    shell->sortingOrder = kHidingOrder;
+    ravluk->finish = At("SnailFinish", &root, kSnailFinish)->transform();
+  }
+  if (index == 7) {
+    // The lamp of the lighthouse lights up when tapped.
+    lumo::GameObject* lamp = At("Lamp", &root, kLampPlace);
+    AddSprite(lamp, "Pictures/Props/Lamp", kHidingOrder);
+    lamp->AddComponent<lumo::BoxCollider2D>()->SetSize({1.4f, 1.6f});
+    lumo::GameObject* light = At("LampShine", lamp, {0, 0, 0.05f});
+    auto* glow = light->AddComponent<lumo::SpriteRenderer>();
+    glow->sortingOrder = kHidingOrder + 1;  // over the lamp's glass: it is lit
+    auto* swap = lamp->AddComponent<ClickSwapShine>();
+    swap->newShine = lumo::Pictures::Load("Pictures/Props/LampShine");
+    swap->SRender = glow;
   }
   if (index == 4) {
     lumo::GameObject* drops = At("part", second->gameObject(), {1.2f, 0.4f, -0.1f});
@@ -238,6 +382,7 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
     puzzle->TablePlaceHolders.emplace_back(At("Home" + std::to_string(i), homes, {h.x, h.y, 0})->transform());
     Toy* toy = BuildToy(toys, *facts, facts->toys[static_cast<std::size_t>(i)]);
     puzzle->ToysAll.emplace_back(toy->gameObject());
+    BuildHiding(root, index, i, *toy, puzzle->TablePlaceHolders.back().get());
     const std::string_view name = facts->toys[static_cast<std::size_t>(i)].name;
     if (index == 0 && name == "Candy") {
       // The sweet comes wrapped: Lumo unwraps it for Pip, and the wrapper goes on the shadow.
@@ -319,6 +464,20 @@ Json RectJson(const std::optional<std::array<double, 4>>& r) {
   return Json::array({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
 }
 
+// "Root/Child/..." of an object, from its scene root, as the driver's paths go.
+std::string PathOf(const lumo::GameObject& object) {
+  std::string path = object.name();
+  for (const lumo::Transform* t = object.transform()->parent(); t && t->gameObject(); t = t->parent())
+    path = t->gameObject()->name() + "/" + path;
+  return path;
+}
+
+Json HidingJson(const PuzzlesController& puzzle, const Toy& toy) {
+  const PuzzlesController::Hiding h = puzzle.HidingOf(toy);
+  if (!h.object) return nullptr;
+  return {{"object", PathOf(*h.object)}, {"kind", h.kind}, {"armed", h.armed}};
+}
+
 std::string ToyState(const Toy& toy) {
   if (toy.MarkedCopy) return "copied";
   if (toy.Marked) return "placed";
@@ -356,7 +515,8 @@ Json LevelState(const Json&) {
            {"picture", script ? RectJson(lumo::DriverProbes::ScreenRect(*script->gameObject())) : Json(nullptr)},
            {"silhouette", toy->ToyOnScreen ? RectJson(lumo::DriverProbes::ScreenRect(*toy->ToyOnScreen->gameObject()))
                                            : Json(nullptr)},
-           {"slot", slot}});
+           {"slot", slot},
+           {"hiding", HidingJson(*puzzle, *toy)}});
     }
   }
   return {{"location", level->location()},
@@ -468,12 +628,18 @@ void BuildLevelScene() {
   lumo::GameObject* caption = kelo::Place("WinScreenLable", win, {450, 120}, {800, 120});
   caption->SetActive(false);
   lumo::GameObject* row = kelo::Place("StarsParent", win, {450, 360}, {600, 200});
-  std::vector<lumo::Ref<lumo::Image>> star_images;
+  std::vector<lumo::Ref<Filler>> star_images;
   for (int i = 0; i < 3; ++i) {
     lumo::Image* img = kelo::Picture("StarsImg" + std::to_string(i), row, {100.0f + 200.0f * i, 100}, {160, 160},
                                      "Pictures/Particles/Star");
+    // Each star fills from the bottom up when the table counts it.
+    img->type = lumo::ImageType::Filled;
+    img->fillMethod = lumo::FillMethod::Vertical;
+    img->SetFillAmount(0);
+    auto* filler = img->gameObject()->AddComponent<Filler>();
+    filler->Img = img;
     img->gameObject()->SetActive(false);
-    star_images.emplace_back(img);
+    star_images.emplace_back(filler);
   }
 
   std::array<std::vector<std::string>, 8> pages;

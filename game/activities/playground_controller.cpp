@@ -2,6 +2,7 @@
 
 #include "framework/foundation/buffer_manager.h"
 #include "game/activities/puzzles_controller.h"
+#include "game/activities/small_interactions.h"
 #include "game/core/audio_controller.h"
 #include "game/locations/album.h"
 #include "game/progress/buffer_settings.h"
@@ -12,6 +13,10 @@
 namespace game {
 
 lumo::Ref<PlaygroundController> PlaygroundController::Instance;
+
+namespace {
+constexpr float kStarFillSeconds = 0.5f;
+}  // namespace
 
 std::optional<PlaygroundController::NamesScenes> PlaygroundController::ParseNamesScene(std::string_view name) {
   for (int i = 0; i < kTemplateCount; ++i)
@@ -82,14 +87,13 @@ void PlaygroundController::ShowWinTable(float delay) {
     if (!self) return;
     const int stars = StarsFor(self->Timer, self->TimeStep, self->Toys4Level);
     self->starsShown = stars;
-    // Until the star images can fill, each one shown in turn stands for its fill.
+    // The stars fill left to right, half a second apart.
     for (int i = 0; i < stars && i < static_cast<int>(self->StarsImg.size()); ++i) {
-      lumo::Ref<lumo::Image> img = self->StarsImg[static_cast<std::size_t>(i)];
-      lumo::Tween::DelayedCall(i * 0.5, [img] {
-        if (!img) return;
-        img->gameObject()->SetActive(true);
-        AudioController::PlaySound("star", StreamGroup::FX, 1, false);
-      });
+      Filler* star = self->StarsImg[static_cast<std::size_t>(i)].get();
+      if (!star) continue;
+      star->gameObject()->SetActive(true);
+      if (star->Img) star->Img->SetFillAmount(0);
+      star->Fill(kStarFillSeconds, static_cast<float>(i) * 0.5f);
     }
     if (self->StarsParent)
       lumo::DOPunchScale(self->StarsParent.get(), {0.2f, 0.05f, 0}, 0.8, 1, 1)

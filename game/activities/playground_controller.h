@@ -14,6 +14,7 @@
 namespace game {
 
 class PuzzlesController;
+class Filler;
 
 class PlaygroundController final : public lumo::Behaviour {
  public:
@@ -53,7 +54,7 @@ class PlaygroundController final : public lumo::Behaviour {
   int indx = 0;
   bool isGameOver = false;
   lumo::Ref<lumo::Transform> StarsParent;
-  std::vector<lumo::Ref<lumo::Image>> StarsImg;
+  std::vector<lumo::Ref<Filler>> StarsImg;
   lumo::Ref<lumo::Canvas> canvas;
   lumo::Ref<lumo::GameObject> Album;
   bool AlbumIsShowed = false;

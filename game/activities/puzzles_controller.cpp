@@ -4,6 +4,7 @@
 #include "game/activities/playground_controller.h"
 #include "game/core/audio_controller.h"
 #include "game/locations/album.h"
+#include "game/locations/play_animation_prop.h"
 #include "game/progress/data_manager.h"
 #include "game/progress/progress_services.h"
 #include "platform/tween.h"
@@ -92,6 +93,19 @@ void PuzzlesController::SetToys() {
   if (!Lumo) ChangeShine();
 }
 
+namespace {
+// The container glow's ClickToDrop and PlayAnimation: on its object or above it.
+ClickToDrop* DropOf(const Toy& toy) {
+  return toy.LightParent ? toy.LightParent->gameObject()->GetComponentInParent<ClickToDrop>(lumo::Inactive::Include)
+                         : nullptr;
+}
+PlayAnimation* PropOf(const Toy& toy) {
+  return toy.LightParent ? toy.LightParent->gameObject()->GetComponentInParent<PlayAnimation>(lumo::Inactive::Include)
+                         : nullptr;
+}
+bool PictureIsFree(const Toy& toy) { return toy.ToyOnTable && toy.ToyOnTable->enabled(); }
+}  // namespace
+
 void PuzzlesController::ChangeShine() {
   Toy* first = nullptr;
   for (auto& t : Toys)
@@ -101,12 +115,52 @@ void PuzzlesController::ChangeShine() {
     }
   if (first) {
     if (first->Light) first->Light->gameObject()->SetActive(true);
-    // Toys hidden inside other things come with the small interactions; a plain toy answers touches.
-    if (!first->LightParent && first->ToyOnTable) first->ToyOnTable->SetEnabled(true);
+    if (first->LightParent) {
+      lumo::GameObject* glow = first->LightParent->gameObject();
+      lumo::Transform* above = glow->transform()->parent();
+      if (lumo::GameObject* holder = above ? above->gameObject() : nullptr)
+        if (auto* prop = holder->GetComponent<PlayAnimation>();
+            prop && prop->isClicked && holder->GetComponent<lumo::Skeleton>())
+          glow->SetActive(true);
+      if (ClickToDrop* drop = DropOf(*first)) {
+        drop->SetEnabled(true);
+        if (!PictureIsFree(*first)) glow->SetActive(true);
+      }
+      if (PlayAnimation* prop = PropOf(*first)) {
+        prop->isClicked = true;
+        if (!PictureIsFree(*first)) glow->SetActive(true);
+      }
+    } else if (first->ToyOnTable) {
+      first->ToyOnTable->SetEnabled(true);
+    }
+    // A cover over the due toy glows until it is moved.
+    if (MoveObjToVector3* cover = CoverOf(*first); cover && cover->shine && cover->taps() == 0)
+      cover->shine->SetActive(true);
     if (first->gameObject()->activeSelf()) first->StartCorutineSoundHelp();
   }
-  for (auto& t : Toys)
-    if (t && !t->Marked && !t->LightParent && t->ToyOnTable) t->ToyOnTable->SetEnabled(true);
+  for (auto& t : Toys) {
+    if (!t || t->Marked) continue;
+    if (t->LightParent) {
+      if (ClickToDrop* drop = DropOf(*t)) drop->SetEnabled(true);
+      if (PlayAnimation* prop = PropOf(*t)) prop->isClicked = true;
+    } else if (t->ToyOnTable) {
+      t->ToyOnTable->SetEnabled(true);
+    }
+  }
+}
+
+MoveObjToVector3* PuzzlesController::CoverOf(const Toy& toy) const {
+  if (!toy.ToyOnTable) return nullptr;
+  for (MoveObjToVector3* cover : gameObject()->GetComponentsInChildren<MoveObjToVector3>(lumo::Inactive::Include))
+    if (cover->obj.get() == toy.ToyOnTable->gameObject()) return cover;
+  return nullptr;
+}
+
+PuzzlesController::Hiding PuzzlesController::HidingOf(const Toy& toy) const {
+  if (ClickToDrop* drop = DropOf(toy)) return {drop->gameObject(), "drop", drop->Armed() && !PictureIsFree(toy)};
+  if (PlayAnimation* prop = PropOf(toy)) return {prop->gameObject(), "open", prop->Armed() && !PictureIsFree(toy)};
+  if (MoveObjToVector3* cover = CoverOf(toy)) return {cover->gameObject(), "slide", cover->Armed()};
+  return {};
 }
 
 void PuzzlesController::SetWillCandy(bool value) {
@@ -127,6 +181,8 @@ void PuzzlesController::OnOverShadow(int indx) {
       toy.MarkedCopy = true;
       toy.hideToyOnTable();
       if (LevelComplited && ToysIsComplited()) {
+        // The album is full: the win table fills its stars while the level says goodbye.
+        if (level && !level->isGameOver) level->ShowWinTable(0);
         if (playMajak)
           playMajak->Dialog2(toy);
         else if (!leaving)

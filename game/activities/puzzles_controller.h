@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/audio/audio_source_component.h"
+#include "game/activities/small_interactions.h"
 #include "game/activities/toy.h"
 #include "game/locations/location_scenes.h"
 #include "platform/engine.h"
@@ -52,6 +53,16 @@ class PuzzlesController final : public lumo::Behaviour, public LocationLevel {
   void SetTable();
   void SetToys();
   void ChangeShine() override;
+  // Where a toy hides: the object, its kind ("open", "drop" or "slide") and whether a tap now frees the
+  // toy; no object when it hides nowhere.
+  struct Hiding {
+    lumo::GameObject* object = nullptr;
+    const char* kind = "";
+    bool armed = false;
+  };
+  Hiding HidingOf(const Toy& toy) const;
+  // The cover lying over a toy's picture, if any.
+  MoveObjToVector3* CoverOf(const Toy& toy) const;
   void OnOverShadow(int indx);
   bool CheckIfWin() const;
   bool ToysIsComplited() const;
@@ -62,6 +73,7 @@ class PuzzlesController final : public lumo::Behaviour, public LocationLevel {
   float playSound(lumo::ClipPtr clip, bool playPhrase) override;
   void stopSound() override;
   PlayAnimationAlbum* LevelAlbum() override;
+  PlayAnimationBase* LocationScript() override { return LumoScript.get(); }
   void FinishDialog(Toy& toy) override;
   // Lumo says `clip`; without a character scene the phrase goes straight to the voice source.
   void Say(lumo::ClipPtr clip);

@@ -7,7 +7,9 @@
 #include "framework/localization/languages.h"
 #include "game/activities/playground_controller.h"
 #include "game/activities/puzzles_controller.h"
+#include "game/activities/small_interactions.h"
 #include "game/core/audio_controller.h"
+#include "game/locations/play_animation_prop.h"
 #include "game/progress/data_manager.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
@@ -215,6 +217,10 @@ void Toy::Init(lumo::Transform* TableParrent, lumo::Transform* ToysParrent, int 
     if (ToysParrent) ToyOnScreen->SetPosition(ToysParrent, 0);
     ToyOnScreen->SetIndex(Index);
   }
+  // Whatever it falls out of waits until the puzzle arms it.
+  if (LightParent)
+    if (auto* drop = LightParent->gameObject()->GetComponentInParent<ClickToDrop>(lumo::Inactive::Include))
+      drop->SetEnabled(false);
 }
 
 void Toy::ShineToy() {
@@ -277,6 +283,10 @@ void Toy::MarkAsWin(bool soundsPlay) {
     if (ToyOnTable && ToyOnTable->transform()->rotation().z != 0)
       ToyOnTable->transform()->SetRotation(lumo::Quaternion::identity());
   }
+  // Found: the box it hid in closes again.
+  if (LightParent)
+    if (auto* prop = LightParent->gameObject()->GetComponentInParent<PlayAnimation>(lumo::Inactive::Include))
+      prop->PlayAnimClose("Close");
 }
 
 void Toy::hideToyOnTable() {

@@ -4,6 +4,7 @@
 
 #include "framework/localization/languages.h"
 #include "game/locations/album.h"
+#include "game/locations/play_animation_prop.h"
 #include "game/progress/progress_services.h"
 #include "platform/app.h"
 #include "platform/resources.h"
@@ -149,10 +150,10 @@ void LocationScene::OnStart() {
   if (table_.openDoor) {
     if (!door) {
       lumo::Log::Warning(std::string(table_.name) + ": no door to open");
-    } else if (auto* skeleton = door->GetComponent<lumo::Skeleton>()) {
-      skeleton->SetAnimation(0, "Open", false);
+    } else if (auto* prop = door->GetComponent<PlayAnimation>()) {
+      prop->PlayAnim("Open");
     } else {
-      lumo::Log::Warning(std::string(table_.name) + ": the door has no skeleton");
+      lumo::Log::Warning(std::string(table_.name) + ": the door is no prop that opens");
     }
   }
   lumo::DOMove(transform(), lumo::Vector3(playerpos.x, playerpos.y, 0), 1).OnComplete([self] {

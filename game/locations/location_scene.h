@@ -47,6 +47,8 @@ class LocationLevel {
   virtual PlayAnimationAlbum* LevelAlbum() = 0;
   // The end of the lighthouse dialogue: the toy marked found, the restart flag stored, its placement checked.
   virtual void FinishDialog(Toy& toy) = 0;
+  // The location scene that speaks for the level (Lumo), or none.
+  virtual PlayAnimationBase* LocationScript() { return nullptr; }
 };
 
 // Loads voice clip `id` in the current language; a missing clip is said once per language and id.

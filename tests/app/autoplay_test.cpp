@@ -2,6 +2,7 @@
 // refused command lines, a run that cannot go on, a capped run, and two runs with one seed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,16 @@ TEST_F(Autoplay, AFreshFolderIsPlayedThroughInTapAndInDragMode) {
     expected.insert(expected.end(), kPlaces.begin(), kPlaces.end());
     EXPECT_EQ(visits, expected);
     ASSERT_EQ(report["toys"].size(), 24u) << report["toys"];
+    // One toy of each place hides: the bot freed it before moving it.
+    const std::map<std::string, std::pair<int, std::string>> hidden = {
+        {"KidRoom", {1, "open"}}, {"Kitchen", {2, "drop"}}, {"WorkRoom", {2, "open"}}, {"ToolsHouse", {2, "open"}},
+        {"Garden", {2, "slide"}}, {"Gorod", {2, "drop"}},   {"Yard", {2, "slide"}},    {"Mayak", {0, "drop"}}};
     for (const Json& toy : report["toys"]) {
       EXPECT_TRUE(toy["seconds_to_place"].is_number()) << toy;
       EXPECT_TRUE(toy["seconds_to_album"].is_number()) << toy;
-      EXPECT_EQ(toy["hiding"], nullptr);
+      auto it = hidden.find(toy["location"].get<std::string>());
+      const bool hides = it != hidden.end() && it->second.first == toy["index"];
+      EXPECT_EQ(toy["hiding"], hides ? Json(it->second.second) : Json(nullptr)) << toy;
     }
     ASSERT_EQ(report["pages"].size(), 8u) << report["pages"];
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(report["pages"][i]["page"], static_cast<int>(i) + 1);
@@ -153,7 +160,7 @@ TEST_F(Autoplay, AGameThatCannotGoOnEndsStuckAndACapEndsAsALimit) {
                  {"2", "scene=GameMenu phase=map game_s=2.00"},
                  {"4", "scene=Sample phase=introduction game_s=4.00 location=Acquaintance"},
                  {"30", "scene=Sample phase=location game_s=30.00 location=KidRoom"},
-                 {"47", "scene=Sample phase=album game_s=47.00 location=KidRoom toy=0"}};
+                 {"47", "scene=Sample phase=album game_s=47.00 location=KidRoom toy=2"}};
   for (const auto& m : moments) {
     RunResult r = Play(std::string("at") + m.seconds, {"--seconds", m.seconds});
     EXPECT_EQ(r.exit_code, 1);

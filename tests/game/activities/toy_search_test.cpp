@@ -70,12 +70,25 @@ class ToySearch : public lumo_test::FreshFolderTest {
   ToySearch() : FreshFolderTest("lumo-toys") {}
 };
 
+// A toy hiding in something is freed first: a tap on the chest, the shelf, the crate, ...
+void FreeIfHidden(Session& s, int i) {
+  const Json hiding = s.Level()["toys"][i]["hiding"];
+  if (!hiding.is_object() || hiding["armed"] != true) return;
+  EXPECT_EQ(s.Level()["toys"][i]["touchable"], false) << hiding;
+  s.Ask({{"cmd", "tap"}, {"path", hiding["object"]}});
+  s.Wait(1.2);  // it opens, falls out or is uncovered
+  const Json toy = s.Level()["toys"][i];
+  EXPECT_EQ(toy["hiding"]["armed"], false) << toy;
+  EXPECT_EQ(toy["touchable"], true) << toy;
+}
+
 // Taps the lit toy's picture until it is placed and the next one glows.
 void FindEachToyByTapping(Session& s) {
   for (int found = 0; found < 3; ++found) {
     SCOPED_TRACE("toy " + std::to_string(found));
     Json level = s.Level();
     ASSERT_EQ(level["lit"], found) << level;
+    FreeIfHidden(s, found);
     for (int tries = 0; tries < 3 && s.Level()["toys"][found]["state"] != "placed"; ++tries) {
       s.Tap(Centre(s.Level()["toys"][found]["picture"]));
       s.Wait(1.2);  // the flight
@@ -175,9 +188,17 @@ TEST_F(ToySearch, TheLighthouseKeeperTalksAboutTheSpyglassAndTheFullAlbumOpensTh
   s.ToPlace("majakImage");
   EXPECT_EQ(s.Location()["class"], "PlayAnimationsLumoMajak");
   s.WaitSearch();
+  // The shell hides in the crate: it falls out when the crate is tapped.
+  Json shell = s.Level()["toys"][0];
+  ASSERT_EQ(shell["name"], "Shell") << shell;
+  EXPECT_EQ(shell["hiding"]["kind"], "drop");
+  EXPECT_EQ(shell["hiding"]["object"], "canvas/Mayak/Crate");
+  EXPECT_EQ(shell["hiding"]["armed"], true);
+  s.Ask({{"cmd", "tap"}, {"path", "Lamp"}});  // the lamp lights up on the way
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("toy " + std::to_string(i));
     ASSERT_EQ(s.Level()["lit"], i);
+    FreeIfHidden(s, i);
     s.Tap(Centre(s.Level()["toys"][i]["picture"]));
     s.Wait(1.2);
   }
@@ -219,8 +240,9 @@ TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbu
 
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("toy " + std::to_string(i));
+    ASSERT_EQ(s.Level()["lit"], i);
+    FreeIfHidden(s, i);  // the truck waits in the toolbox
     level = s.Level();
-    ASSERT_EQ(level["lit"], i) << level;
     s.Drag(Centre(level["toys"][i]["picture"]), Centre(level["toys"][i]["silhouette"]));
     s.Wait(0.2);
     EXPECT_EQ(s.Level()["toys"][i]["state"], "placed");
@@ -240,6 +262,38 @@ TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbu
   ASSERT_EQ(map["icons"].size(), 8u) << map;
   EXPECT_EQ(map["icons"][3]["tick"], true);
   EXPECT_EQ(s.Ask({{"cmd", "prefs"}})["prefs"]["LEVEL"]["int"], 4);
+}
+
+TEST_F(ToySearch, TheKitchenAppleFallsOffTheShelfWhenItIsDue) {
+  Session s(dir_);
+  s.Ask({{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 1}});
+  s.Ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}});
+  s.ToPlace("house2Image");
+  s.WaitSearch();
+  Json level = s.Level();
+  ASSERT_EQ(level["name"], "Kitchen") << level;
+  EXPECT_EQ(level["toys"][0]["hiding"], nullptr);
+  const Json apple = level["toys"][2];
+  EXPECT_EQ(apple["name"], "Apple");
+  EXPECT_EQ(apple["hiding"], (Json{{"object", "canvas/Kitchen/Shelf"}, {"kind", "drop"}, {"armed", true}}));
+  EXPECT_EQ(apple["touchable"], false);
+  EXPECT_EQ(apple["state"], "waiting");
+
+  FindEachToyByTapping(s);
+  level = s.Level();
+  EXPECT_EQ(level["album"], true) << level;
+  EXPECT_EQ(level["toys"][2]["hiding"]["armed"], false);
+  s.Wait(2);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("album " + std::to_string(i));
+    for (int tries = 0; tries < 3 && s.Level()["toys"][i]["state"] != "copied"; ++tries) {
+      s.Tap(Centre(s.Level()["toys"][i]["picture"]));
+      s.Wait(1.2);
+    }
+    EXPECT_EQ(s.Level()["toys"][i]["state"], "copied");
+  }
+  s.WaitScene("GameMenu", 6);
+  EXPECT_EQ(s.Ask({{"cmd", "map"}})["icons"][1]["tick"], true);
 }
 
 }  // namespace

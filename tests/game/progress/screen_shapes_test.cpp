@@ -259,6 +259,15 @@ TEST_F(ScreenShapes, AChildFindsEveryToyAndTheCoverComesOnTheWayBack) {
     Json level = ask({{"cmd", "level"}});
     bool tapped = false;
     if (state["interactive"] == true && level["ok"] == true) {
+      // The kite hides in the tree: the tree is tapped first.
+      if (!level["lit"].is_null() && level["album"] != true) {
+        const Json& hiding = level["toys"][level["lit"].get<std::size_t>()]["hiding"];
+        if (hiding.is_object() && hiding["armed"] == true) {
+          taps.push_back(ask({{"cmd", "tap"}, {"path", hiding["object"]}}));
+          step(120);
+          continue;
+        }
+      }
       for (const Json& toy : level["toys"]) {
         const bool wanted = level["album"] == true ? toy["state"] == "placed" && is_rect(toy["slot"])
                                                    : !level["lit"].is_null() && toy["index"] == level["lit"];

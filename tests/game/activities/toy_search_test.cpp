@@ -3,6 +3,7 @@
 // map showing the place ticked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/json.h"
@@ -181,9 +182,10 @@ TEST_F(ToySearch, AFreshStartMeetsLumoThenTheKidRoomIsFoundTapByTap) {
   EXPECT_EQ(s.Level()["lit"], 0);
 }
 
-TEST_F(ToySearch, TheLighthouseKeeperTalksAboutTheSpyglassAndTheFullAlbumOpensThePainting) {
+TEST_F(ToySearch, FromTheLighthouseThroughThePaintingAndTheCelebrationToTheRestartMenu) {
   Session s(dir_);
   s.Ask({{"cmd", "set_pref"}, {"key", "LEVEL"}, {"int", 7}});
+  s.Ask({{"cmd", "set_pref"}, {"key", "LEVELTEMP"}, {"int", 7}});
   s.Ask({{"cmd", "set_pref"}, {"key", "FIRSTRUN"}, {"int", 1}});
   s.ToPlace("majakImage");
   EXPECT_EQ(s.Location()["class"], "PlayAnimationsLumoMajak");
@@ -217,6 +219,41 @@ TEST_F(ToySearch, TheLighthouseKeeperTalksAboutTheSpyglassAndTheFullAlbumOpensTh
     }
   }
   s.WaitScene("Lac", 30);  // Lumo and the keeper say goodbye first
+
+  // The child paints the eight album pages by rubbing over the picture, row by row.
+  s.Ask({{"cmd", "wait_until"}, {"interactive", true}, {"timeout", 10}});
+  for (int page = 1; page <= 8; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    Json p = s.Ask({{"cmd", "painting"}});
+    ASSERT_EQ(p["page"], page) << p;
+    const double x = p["area"][0].get<double>(), y = p["area"][1].get<double>();
+    const double w = p["area"][2].get<double>(), h = p["area"][3].get<double>();
+    const double brush = p["brush"].get<double>();
+    for (double row = y + brush / 2; row < y + h + brush / 2 && s.Ask({{"cmd", "painting"}})["complete"] != true;
+         row += brush) {
+      const double at = std::min(row, y + h - brush / 2);
+      s.Drag(Json::array({x + 2, at}), Json::array({x + w - 2, at}));
+    }
+    ASSERT_EQ(s.Ask({{"cmd", "painting"}})["complete"], true);
+    if (page < 8) s.Wait(2.6);
+  }
+  // The friends' celebration ends with their photo, then the map: every place ticked, the restart offered.
+  s.WaitScene("LastScene", 10);
+  s.WaitScene("GameMenu", 30);
+  s.Ask({{"cmd", "wait_until"}, {"interactive", true}});
+  Json map = s.Ask({{"cmd", "map"}});
+  ASSERT_EQ(map["icons"].size(), 8u) << map;
+  for (const Json& icon : map["icons"]) EXPECT_EQ(icon["tick"], true) << icon;
+  EXPECT_EQ(map["restart_button"], true) << map;
+  s.Ask({{"cmd", "tap"}, {"path", "buttonRestart"}});
+  s.Ask({{"cmd", "step"}, {"frames", 2}});
+  EXPECT_EQ(s.Ask({{"cmd", "map"}})["restart_menu"], true);
+  EXPECT_EQ(s.Ask({{"cmd", "find"}, {"path", "menuRestart"}})["active_in_hierarchy"], true);
+  s.Ask({{"cmd", "tap"}, {"path", "StartOver"}});
+  s.Ask({{"cmd", "step"}, {"frames", 2}});
+  const Json prefs = s.Ask({{"cmd", "prefs"}})["prefs"];
+  EXPECT_EQ(prefs["LEVEL"]["int"], 0) << prefs;
+  EXPECT_EQ(prefs["WIN"]["int"], 0) << prefs;
 }
 
 TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbum) {

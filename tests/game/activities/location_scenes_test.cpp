@@ -24,6 +24,20 @@ std::string Anim(lumo::Skeleton* s, int track) {
 
 class LocationTest : public LevelTest {
  protected:
+  // Every sound asked for by name is counted and answered by a second of silence, so a sound is seen
+  // where nothing is mixed.
+  void CountSoundsAskedFor() {
+    kelo::AudioServices::Get().get_clip = [this](const std::string& name) -> lumo::ClipPtr {
+      ++asked[name];
+      return lumo::AudioClip::FromSamples(name, std::vector<float>(48000, 0.f), 1);
+    };
+  }
+  void TearDown() override {
+    kelo::AudioServices::Get().get_clip = nullptr;
+    LevelTest::TearDown();
+  }
+  std::map<std::string, int> asked;
+
   // Opens `location` with its introduction still to play and the given clips in place of the built ones.
   void Open(int location, const std::map<std::string, double>& clips = {}) {
     OpenPlace(location, {}, Intro::Keep);
@@ -297,7 +311,7 @@ TEST_F(LocationTest, SecondCharactersFollowTheirRulesAtEachEnd) {
       {0, "PRGreenOnFloor", false, true, false, "PRPlayStart", nullptr},
       {0, "PRPlayStart", false, true, false, "PRPlay", nullptr},
       {0, "PRCandyIdle2", true, true, false, "PRCandyIdle", nullptr},
-      {0, "PRCandyIdle", true, true, false, "PRCandyIdle", nullptr},
+      {0, "PRCandyIdle", true, true, false, "PRCandyIdle", "dzi4"},
       {0, "PRCandyIdle", false, true, false, "PRPlayStart", nullptr},
       {2, "SpeakStart", false, false, false, "SpeakMiddle", nullptr},
       {2, "SpeakMiddle", false, false, false, "SpeakMiddle", nullptr},
@@ -309,6 +323,7 @@ TEST_F(LocationTest, SecondCharactersFollowTheirRulesAtEachEnd) {
       {4, "Idle5", false, true, false, "Idle1", nullptr},
       {7, "SayMiddle1", false, true, false, "Idle4", nullptr},
   };
+  CountSoundsAskedFor();
   int open = -1;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.location) + " " + c.set);
@@ -321,6 +336,7 @@ TEST_F(LocationTest, SecondCharactersFollowTheirRulesAtEachEnd) {
     LocationScene& s = *scene();
     lumo::Skeleton& second = *s.CharacterAnimation;
     kelo::AudioControllerBase::StopSound("Leo masina");
+    asked.clear();
     s.IsWillCandy = c.willCandy;
     s.IsPeppePlay = c.peppePlay;
     s.IsSayBaba = c.sayBaba;
@@ -330,7 +346,7 @@ TEST_F(LocationTest, SecondCharactersFollowTheirRulesAtEachEnd) {
     ASSERT_NE(second.CurrentEntry(0), entry) << "the end changed nothing";
     EXPECT_EQ(Anim(&second, 0), c.next);
     if (c.sound) {
-      EXPECT_TRUE(kelo::AudioControllerBase::IsSoundPlaying(c.sound)) << c.sound;
+      EXPECT_TRUE(kelo::AudioControllerBase::IsSoundPlaying(c.sound) || asked[c.sound] > 0) << c.sound;
     }
     if (c.location == 0 && c.next == std::string("PRCandyIdle2")) {
       EXPECT_EQ(puzzle().audioSound->source().Clip()->Name(), "lu-12") << "Lumo asks for the sweet";
@@ -364,12 +380,15 @@ TEST_F(LocationTest, PipsRandomSoundIsNeverThePleaAndRestsBetweenTwoPlays) {
 }
 
 TEST_F(LocationTest, GrannyWatersOnlyBetweenHerStartAndStopEvents) {
+  CountSoundsAskedFor();
   OpenPlace(4);
   LocationScene& s = *scene();
   ASSERT_TRUE(s.part);
+  asked.clear();
   s.CharacterAnimation->SetAnimation(0, "Idle1", true);
   engine->RunFor(0.6);
   EXPECT_EQ(s.part->maxParticles, 100);
+  EXPECT_GE(asked["Polivalka"], 1) << "the can is heard as it waters";
   engine->RunFor(2.1);
   EXPECT_EQ(s.part->maxParticles, 0);
 }

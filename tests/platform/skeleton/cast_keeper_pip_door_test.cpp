@@ -50,8 +50,8 @@ TEST_F(CastKeeperPipDoorTest, EachAnimationTheLocationsPlayExistsWithItsLength) 
       {"Skeletons/Pip", "PRGreenOnFloor", 1.0f, 1.0f}, {"Skeletons/Pip", "PRPlayStart", 0.1f, 2.0f},
       {"Skeletons/Pip", "PRPlayToIdle", 0.6f, 0.6f},   {"Skeletons/Pip", "PRCandyIdle2", 1.0f, 1.0f},
       {"Skeletons/Pip", "PRCandyIdle", 1.5f, 1.5f},    {"Skeletons/Pip", "PRRedCarIdle", 0.3f, 5.0f},
-      {"Skeletons/Pip", "PRIdle", 0.5f, 5.0f},         {"Skeletons/Door", "Open", 0.1f, 1.0f},
-      {"Skeletons/Door", "Close", 0.1f, 1.0f},
+      {"Skeletons/Pip", "PRIdle", 0.5f, 5.0f},         {"Skeletons/Door", "Open", 0.1f, 0.6f},
+      {"Skeletons/Door", "Close", 0.1f, 0.6f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.animation);

@@ -40,6 +40,11 @@ double PeakRssMb() {
 
 Clock::time_point g_started;
 
+// The questions asked every frame, built once.
+const Json kState = {{"cmd", "state"}};
+const std::string kStateKey = kState.dump();
+const Json kLevelSeen = {{"cmd", "level"}, {"rects", false}};
+
 // How long an action waits to see its effect before it is tried again (a toy's flight takes about a second).
 constexpr double kRetrySeconds = 2.0;
 // A drag lasts this long, as a child's quick swipe.
@@ -58,8 +63,7 @@ const Json& Autoplay::Ask(const Json& request) {
   if (!looks) {
     if (cmd != "log") seen_.clear();
     Json answer = driver_.Answer(request);
-    if (cmd == "step" && answer.value("ok", false) == true)
-      return seen_[Json{{"cmd", "state"}}.dump()] = std::move(answer);
+    if (cmd == "step" && answer.value("ok", false) == true) return seen_[kStateKey] = std::move(answer);
     return moved_ = std::move(answer);
   }
   std::string key = request.dump();
@@ -67,7 +71,10 @@ const Json& Autoplay::Ask(const Json& request) {
   return seen_.emplace(std::move(key), driver_.Answer(request)).first->second;
 }
 
-void Autoplay::Step() { Ask({{"cmd", "step"}, {"frames", 1}}); }
+void Autoplay::Step() {
+  static const Json step = {{"cmd", "step"}, {"frames", 1}};
+  Ask(step);
+}
 
 Autoplay::ToyRecord& Autoplay::Toy(const std::string& location, int index) {
   for (ToyRecord& t : toys_)
@@ -83,6 +90,7 @@ void Autoplay::Progress(const std::string& what) {
 }
 
 void Autoplay::CollectErrors() {
+  if (lumo::Log::NextIndex() == log_next_) return;  // nothing new was logged: no need to ask
   const Json& lines = Ask({{"cmd", "log"}, {"since", log_next_}});
   if (lines.value("ok", false) != true) return;
   for (const Json& line : lines["lines"]) {
@@ -124,7 +132,7 @@ void Autoplay::Observe(const Json& state) {
       if (signature != signature_ && !signature.empty()) Progress("restart menu open");
     }
   } else if (scene == "Sample") {
-    const Json& level = Ask({{"cmd", "level"}, {"rects", false}});
+    const Json& level = Ask(kLevelSeen);
     if (level.value("ok", false) == true) {
       const int location = level["location"].get<int>();
       location_ = level["name"].get<std::string>();
@@ -267,7 +275,7 @@ bool Autoplay::Act(const Json& state) {
   if (scene_ == "GameMenu") return ActOnMap();
   if (scene_ == "Sample") {
     // The rectangles are asked for only when there is something to do with them.
-    const Json& seen = Ask({{"cmd", "level"}, {"rects", false}});
+    const Json& seen = Ask(kLevelSeen);
     if (seen.value("ok", false) != true || seen["location"] == 8) return false;
     if (seen["album"] != true && seen["lit"].is_null()) return false;
     const Json& level = Ask({{"cmd", "level"}});
@@ -302,7 +310,7 @@ int Autoplay::Run() {
   const std::optional<double> seconds_cap = o.seconds;
   Result result = Result::Playing;
   while (result == Result::Playing) {
-    const Json& state = Ask({{"cmd", "state"}});
+    const Json& state = Ask(kState);
     Observe(state);
     CollectErrors();
     if (ended_) {

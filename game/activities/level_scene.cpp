@@ -517,11 +517,12 @@ Json LevelState(const Json& request) {
       const std::string state = ToyState(*toy);
       if (state == "lit" && lit.is_null()) lit = static_cast<int>(i);
       ToyScript* script = toy->ToyOnTable.get();
-      Json entry = {{"index", static_cast<int>(i)},
-                    {"name", toy->gameObject()->name()},
-                    {"state", state},
-                    {"ready", !toy->isNotReady},
-                    {"touchable", script && script->isActiveAndEnabled() && !script->winner}};
+      Json entry = Json::object();
+      entry["index"] = static_cast<int>(i);
+      entry["name"] = toy->gameObject()->name();
+      entry["state"] = state;
+      entry["ready"] = !toy->isNotReady;
+      entry["touchable"] = script && script->isActiveAndEnabled() && !script->winner;
       if (rects) {
         Json slot = nullptr;
         if (level->AlbumIsShowed && slots && i < slots->size() && (*slots)[i])
@@ -536,15 +537,17 @@ Json LevelState(const Json& request) {
       toys.push_back(std::move(entry));
     }
   }
-  Json answer = {{"location", level->location()},
-                 {"name", std::string(PlaygroundController::kNames[static_cast<std::size_t>(level->location())])},
-                 {"layout", puzzle ? puzzle->layout : -1},
-                 {"album", level->AlbumIsShowed},
-                 {"complete", puzzle && puzzle->LevelComplited},
-                 {"phrase", phrase},
-                 {"lit", lit},
-                 {"difficulty", DataManager::Difficulty() ? "tap" : "drag"},
-                 {"toys", std::move(toys)}};
+  // Filled field by field, as the bot asks it every frame.
+  Json answer = Json::object();
+  answer["location"] = level->location();
+  answer["name"] = std::string(PlaygroundController::kNames[static_cast<std::size_t>(level->location())]);
+  answer["layout"] = puzzle ? puzzle->layout : -1;
+  answer["album"] = level->AlbumIsShowed;
+  answer["complete"] = puzzle && puzzle->LevelComplited;
+  answer["phrase"] = std::move(phrase);
+  answer["lit"] = std::move(lit);
+  answer["difficulty"] = DataManager::Difficulty() ? "tap" : "drag";
+  answer["toys"] = std::move(toys);
   if (rects) answer["lumo"] = std::move(lumo_rect);
   return answer;
 }

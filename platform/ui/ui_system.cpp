@@ -235,9 +235,9 @@ void Walk(Canvas* root, Visit&& visit, After&& after) {
 // (children last to first, each before its parent) and stops at the first.
 template <class Hit>
 GameObject* TopFrom(Canvas* root, const Node& n, Hit& hit) {
-  const auto& children = n.go->transform()->children();
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    GameObject* g = (*it)->gameObject();
+  const Transform* t = n.go->transform();
+  for (int i = t->childCount() - 1; i >= 0; --i) {
+    GameObject* g = t->GetChild(i)->gameObject();
     if (!g->activeSelf() || IsDrawRoot(g, root)) continue;
     if (GameObject* found = TopFrom(root, ChildNode(n, g), hit)) return found;
   }
@@ -572,7 +572,7 @@ GameObject* UI::RaycastTop(Vector2 screenPoint) {
     auto start = NodeOf(root->gameObject());
     if (!start) continue;
     auto hit = [&](const Node& n) {
-      if (!n.blocks) return false;
+      if (!n.blocks || !n.go->GetComponent<Graphic>()) return false;
       for (Graphic* g : n.go->GetComponents<Graphic>()) {
         if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
         if (caster->alphaHitThreshold > 0 && g->DrawColor().a * n.alpha < caster->alphaHitThreshold) continue;

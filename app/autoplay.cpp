@@ -40,6 +40,11 @@ double PeakRssMb() {
 
 Clock::time_point g_started;
 
+// The questions asked every frame, built once.
+const Json kState = {{"cmd", "state"}};
+const std::string kStateKey = kState.dump();
+const Json kLevelSeen = {{"cmd", "level"}, {"rects", false}};
+
 // How long an action waits to see its effect before it is tried again (a toy's flight takes about a second).
 constexpr double kRetrySeconds = 2.0;
 // A drag lasts this long, as a child's quick swipe.
@@ -49,24 +54,27 @@ constexpr double kDragSeconds = 0.4;
 
 Autoplay::Autoplay(Runner& runner) : runner_(runner), driver_(runner, nullptr) { drag_mode_ = runner.options().drag; }
 
-Json Autoplay::Ask(const Json& request) {
+const Json& Autoplay::Ask(const Json& request) {
   // Until the game moves, a question that only looks gets the answer it already had: the state, the map or the
   // level are asked by seeing and by acting in one frame, and the step's own answer is the state after it.
+  // Answers are lent, not copied: one stays valid until the game next moves.
   const std::string cmd = request.value("cmd", "");
   const bool looks = cmd == "state" || cmd == "map" || cmd == "level" || cmd == "painting" || cmd == "find";
-  const std::string key = looks ? request.dump() : std::string();
-  if (looks) {
-    if (auto it = seen_.find(key); it != seen_.end()) return it->second;
-  } else if (cmd != "log") {
-    seen_.clear();
+  if (!looks) {
+    if (cmd != "log") seen_.clear();
+    Json answer = driver_.Answer(request);
+    if (cmd == "step" && answer.value("ok", false) == true) return seen_[kStateKey] = std::move(answer);
+    return moved_ = std::move(answer);
   }
-  Json answer = driver_.Answer(request);
-  if (looks) seen_[key] = answer;
-  if (cmd == "step" && answer.value("ok", false) == true) seen_[Json{{"cmd", "state"}}.dump()] = answer;
-  return answer;
+  std::string key = request.dump();
+  if (auto it = seen_.find(key); it != seen_.end()) return it->second;
+  return seen_.emplace(std::move(key), driver_.Answer(request)).first->second;
 }
 
-void Autoplay::Step() { Ask({{"cmd", "step"}, {"frames", 1}}); }
+void Autoplay::Step() {
+  static const Json step = {{"cmd", "step"}, {"frames", 1}};
+  Ask(step);
+}
 
 Autoplay::ToyRecord& Autoplay::Toy(const std::string& location, int index) {
   for (ToyRecord& t : toys_)
@@ -82,7 +90,8 @@ void Autoplay::Progress(const std::string& what) {
 }
 
 void Autoplay::CollectErrors() {
-  Json lines = Ask({{"cmd", "log"}, {"since", log_next_}});
+  if (lumo::Log::NextIndex() == log_next_) return;  // nothing new was logged: no need to ask
+  const Json& lines = Ask({{"cmd", "log"}, {"since", log_next_}});
   if (lines.value("ok", false) != true) return;
   for (const Json& line : lines["lines"]) {
     const std::string type = line["type"].get<std::string>();
@@ -111,7 +120,7 @@ void Autoplay::Observe(const Json& state) {
     phase_ = "menu";
   } else if (scene == "GameMenu") {
     phase_ = "map";
-    Json map = Ask({{"cmd", "map"}});
+    const Json& map = Ask({{"cmd", "map"}});
     if (map.value("ok", false) == true) {
       if (map["restart_button"] == true || map["restart_menu"] == true) phase_ = "restart";
       int ticks = 0;
@@ -123,7 +132,7 @@ void Autoplay::Observe(const Json& state) {
       if (signature != signature_ && !signature.empty()) Progress("restart menu open");
     }
   } else if (scene == "Sample") {
-    Json level = Ask({{"cmd", "level"}});
+    const Json& level = Ask(kLevelSeen);
     if (level.value("ok", false) == true) {
       const int location = level["location"].get<int>();
       location_ = level["name"].get<std::string>();
@@ -159,7 +168,7 @@ void Autoplay::Observe(const Json& state) {
     }
   } else if (scene == "Lac") {
     phase_ = "painting";
-    Json painting = Ask({{"cmd", "painting"}});
+    const Json& painting = Ask({{"cmd", "painting"}});
     if (painting.value("ok", false) == true && painting.contains("page")) {
       const int page = painting["page"].get<int>();
       const bool complete = painting.value("complete", false);
@@ -178,19 +187,19 @@ void Autoplay::Observe(const Json& state) {
 }
 
 bool Autoplay::Tap(const Json& at) {
-  Json answer = at.is_string() ? Ask({{"cmd", "tap"}, {"path", at}}) : Ask({{"cmd", "tap"}, {"at", at}});
+  const Json& answer = at.is_string() ? Ask({{"cmd", "tap"}, {"path", at}}) : Ask({{"cmd", "tap"}, {"at", at}});
   retry_at_ = now_ + kRetrySeconds;
   return answer.value("ok", false) == true;
 }
 
 bool Autoplay::Drag(const Json& from, const Json& to, double seconds) {
-  Json answer = Ask({{"cmd", "drag"}, {"from", from}, {"to", to}, {"seconds", seconds}});
+  const Json& answer = Ask({{"cmd", "drag"}, {"from", from}, {"to", to}, {"seconds", seconds}});
   retry_at_ = now_ + kRetrySeconds;
   return answer.value("ok", false) == true;
 }
 
 bool Autoplay::ActOnMap() {
-  Json map = Ask({{"cmd", "map"}});
+  const Json& map = Ask({{"cmd", "map"}});
   if (map.value("ok", false) != true) return false;
   if (map["restart_menu"] == true) {
     ended_ = true;
@@ -238,16 +247,15 @@ bool Autoplay::ActInLevel(const Json& level) {
   if (toy["touchable"] != true || !IsRect(toy["picture"])) return false;
   if (drag_mode_ && toy["ready"] == false) {
     // A toy that is not ready yet (the wrapped sweet) goes to Lumo first, as a child would bring it to him.
-    Json lumo = Ask({{"cmd", "find"}, {"path", "Lumo/CharacterAnimationLumo"}});
-    if (lumo.value("found", false) != true || !IsRect(lumo["rect"])) return false;
-    return act_on(toy, lumo["rect"]);
+    if (!IsRect(level["lumo"])) return false;
+    return act_on(toy, level["lumo"]);
   }
   if (drag_mode_ && !IsRect(toy["silhouette"])) return false;
   return act_on(toy, toy["silhouette"]);
 }
 
 bool Autoplay::ActInPainting() {
-  Json painting = Ask({{"cmd", "painting"}});
+  const Json& painting = Ask({{"cmd", "painting"}});
   if (painting.value("ok", false) != true || painting.value("complete", true)) return false;
   const Json& area = painting["area"];
   const Json& layer = painting["layer"];
@@ -266,8 +274,12 @@ bool Autoplay::Act(const Json& state) {
   if (scene_ == "MainMenu") return Tap(Json("PlayButton"));
   if (scene_ == "GameMenu") return ActOnMap();
   if (scene_ == "Sample") {
-    Json level = Ask({{"cmd", "level"}});
-    if (level.value("ok", false) != true || level["location"] == 8) return false;
+    // The rectangles are asked for only when there is something to do with them.
+    const Json& seen = Ask(kLevelSeen);
+    if (seen.value("ok", false) != true || seen["location"] == 8) return false;
+    if (seen["album"] != true && seen["lit"].is_null()) return false;
+    const Json& level = Ask({{"cmd", "level"}});
+    if (level.value("ok", false) != true) return false;
     return ActInLevel(level);
   }
   if (scene_ == "Lac") return ActInPainting();
@@ -298,7 +310,7 @@ int Autoplay::Run() {
   const std::optional<double> seconds_cap = o.seconds;
   Result result = Result::Playing;
   while (result == Result::Playing) {
-    Json state = Ask({{"cmd", "state"}});
+    const Json& state = Ask(kState);
     Observe(state);
     CollectErrors();
     if (ended_) {

@@ -44,7 +44,7 @@ class Autoplay {
   };
   enum class Result { Playing, Done, Stuck, Limit };
 
-  lumo::Json Ask(const lumo::Json& request);
+  const lumo::Json& Ask(const lumo::Json& request);
   void Step();
   // Looks at the game as it stands after the last frame: the phase, and whether anything moved on.
   void Observe(const lumo::Json& state);
@@ -65,6 +65,7 @@ class Autoplay {
   Driver driver_;
   // Answers to looking questions asked since the game last moved (a step, a tap, a drag or a key).
   std::map<std::string, lumo::Json> seen_;
+  lumo::Json moved_;  // the last answer to a question that moved the game
   bool drag_mode_ = false;
   double now_ = 0;
   long long frames_ = 0;

@@ -242,22 +242,25 @@ void Driver::RunFrames(long long frames) {
 }
 
 Json Driver::State() {
+  // Filled field by field: the bot asks this every frame, and a braced list of pairs costs several times more.
   Json scenes = Json::array();
   for (const lumo::Scene& scene : runner_.engine().LoadedScenes()) scenes.push_back(scene.name());
   lumo::ScreenPoint pointer = lumo::Input::MousePosition();
-  return {{"scene", lumo::SceneManager::GetActiveScene().name()},
-          {"scenes", scenes},
-          {"frame", lumo::Time::frameCount()},
-          {"time", lumo::Time::time()},
-          {"unscaled_time", lumo::Time::unscaledTime()},
-          {"realtime", lumo::Time::realtimeSinceStartup()},
-          {"time_scale", lumo::Time::timeScale()},
-          {"transition", lumo::DriverProbes::InTransition()},
-          {"interactive", Interactive()},
-          {"paused", runner_.engine().Paused()},
-          {"focused", runner_.engine().Focused()},
-          {"pointer", {pointer.x, pointer.y}},
-          {"screen_size", {lumo::Screen::width(), lumo::Screen::height()}}};
+  Json state = Json::object();
+  state["scene"] = lumo::SceneManager::GetActiveScene().name();
+  state["scenes"] = std::move(scenes);
+  state["frame"] = lumo::Time::frameCount();
+  state["time"] = lumo::Time::time();
+  state["unscaled_time"] = lumo::Time::unscaledTime();
+  state["realtime"] = lumo::Time::realtimeSinceStartup();
+  state["time_scale"] = lumo::Time::timeScale();
+  state["transition"] = lumo::DriverProbes::InTransition();
+  state["interactive"] = Interactive();
+  state["paused"] = runner_.engine().Paused();
+  state["focused"] = runner_.engine().Focused();
+  state["pointer"] = Json::array({pointer.x, pointer.y});
+  state["screen_size"] = Json::array({lumo::Screen::width(), lumo::Screen::height()});
+  return state;
 }
 
 Json Driver::WaitUntil(const Json& request) {

@@ -485,17 +485,31 @@ std::string ToyState(const Toy& toy) {
   return "waiting";
 }
 
-Json LevelState(const Json&) {
+// Lumo's own figure, which the wrapped sweet is brought to.
+lumo::GameObject* LumoFigure(const PuzzlesController& puzzle) {
+  if (!puzzle.Lumo) return nullptr;
+  for (lumo::Transform* c : puzzle.Lumo->transform()->children())
+    if (c->gameObject() && c->gameObject()->name() == "CharacterAnimationLumo") return c->gameObject();
+  return nullptr;
+}
+
+// With "rects": false the answer leaves out the screen rectangles and the hiding places (what only acting
+// needs), which cost most of it.
+Json LevelState(const Json& request) {
   PlaygroundController* level = PlaygroundController::Instance.get();
   if (lumo::SceneManager::GetActiveScene().name() != "Sample" || !level)
     throw std::runtime_error("the level is not open (scene \"Sample\")");
+  const bool rects = !(request.contains("rects") && request["rects"] == false);
   PuzzlesController* puzzle = level->puzzle.get();
   Json toys = Json::array();
   Json lit = nullptr;
   Json phrase = nullptr;
+  Json lumo_rect = nullptr;
   if (puzzle) {
     if (puzzle->audioSound && puzzle->audioSound->source().IsPlaying() && puzzle->audioSound->source().Clip())
       phrase = puzzle->audioSound->source().Clip()->Name();
+    if (rects)
+      if (lumo::GameObject* figure = LumoFigure(*puzzle)) lumo_rect = RectJson(lumo::DriverProbes::ScreenRect(*figure));
     auto* slots = level->AlbumSlots();
     for (std::size_t i = 0; i < puzzle->Toys.size(); ++i) {
       Toy* toy = puzzle->Toys[i].get();
@@ -503,31 +517,39 @@ Json LevelState(const Json&) {
       const std::string state = ToyState(*toy);
       if (state == "lit" && lit.is_null()) lit = static_cast<int>(i);
       ToyScript* script = toy->ToyOnTable.get();
-      Json slot = nullptr;
-      if (level->AlbumIsShowed && slots && i < slots->size() && (*slots)[i])
-        slot = RectJson(lumo::DriverProbes::ScreenRect(*(*slots)[i]));
-      toys.push_back(
-          {{"index", static_cast<int>(i)},
-           {"name", toy->gameObject()->name()},
-           {"state", state},
-           {"ready", !toy->isNotReady},
-           {"touchable", script && script->isActiveAndEnabled() && !script->winner},
-           {"picture", script ? RectJson(lumo::DriverProbes::ScreenRect(*script->gameObject())) : Json(nullptr)},
-           {"silhouette", toy->ToyOnScreen ? RectJson(lumo::DriverProbes::ScreenRect(*toy->ToyOnScreen->gameObject()))
-                                           : Json(nullptr)},
-           {"slot", slot},
-           {"hiding", HidingJson(*puzzle, *toy)}});
+      Json entry = Json::object();
+      entry["index"] = static_cast<int>(i);
+      entry["name"] = toy->gameObject()->name();
+      entry["state"] = state;
+      entry["ready"] = !toy->isNotReady;
+      entry["touchable"] = script && script->isActiveAndEnabled() && !script->winner;
+      if (rects) {
+        Json slot = nullptr;
+        if (level->AlbumIsShowed && slots && i < slots->size() && (*slots)[i])
+          slot = RectJson(lumo::DriverProbes::ScreenRect(*(*slots)[i]));
+        entry["picture"] = script ? RectJson(lumo::DriverProbes::ScreenRect(*script->gameObject())) : Json(nullptr);
+        entry["silhouette"] = toy->ToyOnScreen
+                                  ? RectJson(lumo::DriverProbes::ScreenRect(*toy->ToyOnScreen->gameObject()))
+                                  : Json(nullptr);
+        entry["slot"] = std::move(slot);
+        entry["hiding"] = HidingJson(*puzzle, *toy);
+      }
+      toys.push_back(std::move(entry));
     }
   }
-  return {{"location", level->location()},
-          {"name", std::string(PlaygroundController::kNames[static_cast<std::size_t>(level->location())])},
-          {"layout", puzzle ? puzzle->layout : -1},
-          {"album", level->AlbumIsShowed},
-          {"complete", puzzle && puzzle->LevelComplited},
-          {"phrase", phrase},
-          {"lit", lit},
-          {"difficulty", DataManager::Difficulty() ? "tap" : "drag"},
-          {"toys", toys}};
+  // Filled field by field, as the bot asks it every frame.
+  Json answer = Json::object();
+  answer["location"] = level->location();
+  answer["name"] = std::string(PlaygroundController::kNames[static_cast<std::size_t>(level->location())]);
+  answer["layout"] = puzzle ? puzzle->layout : -1;
+  answer["album"] = level->AlbumIsShowed;
+  answer["complete"] = puzzle && puzzle->LevelComplited;
+  answer["phrase"] = std::move(phrase);
+  answer["lit"] = std::move(lit);
+  answer["difficulty"] = DataManager::Difficulty() ? "tap" : "drag";
+  answer["toys"] = std::move(toys);
+  if (rects) answer["lumo"] = std::move(lumo_rect);
+  return answer;
 }
 
 const char* PhaseName(ScenePhase phase) {

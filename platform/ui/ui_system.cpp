@@ -214,19 +214,34 @@ bool IsDrawRoot(const GameObject* go, const Canvas* root) {
 
 // Walks a draw root's tree in draw order. `visit` answers false to skip the children.
 template <class Visit, class After>
+void WalkFrom(Canvas* root, const Node& n, Visit& visit, After& after) {
+  if (!visit(n)) return;
+  for (Transform* child : n.go->transform()->children()) {
+    GameObject* g = child->gameObject();
+    if (!g->activeSelf() || IsDrawRoot(g, root)) continue;
+    WalkFrom(root, ChildNode(n, g), visit, after);
+  }
+  after(n);
+}
+
+template <class Visit, class After>
 void Walk(Canvas* root, Visit&& visit, After&& after) {
   auto start = NodeOf(root->gameObject());
   if (!start) return;
-  std::function<void(const Node&)> rec = [&](const Node& n) {
-    if (!visit(n)) return;
-    for (Transform* child : n.go->transform()->children()) {
-      GameObject* g = child->gameObject();
-      if (!g->activeSelf() || IsDrawRoot(g, root)) continue;
-      rec(ChildNode(n, g));
-    }
-    after(n);
-  };
-  rec(*start);
+  WalkFrom(root, *start, visit, after);
+}
+
+// The last node of a draw root's tree, in draw order, that `hit` takes: the walk runs from the top down
+// (children last to first, each before its parent) and stops at the first.
+template <class Hit>
+GameObject* TopFrom(Canvas* root, const Node& n, Hit& hit) {
+  const Transform* t = n.go->transform();
+  for (int i = t->childCount() - 1; i >= 0; --i) {
+    GameObject* g = t->GetChild(i)->gameObject();
+    if (!g->activeSelf() || IsDrawRoot(g, root)) continue;
+    if (GameObject* found = TopFrom(root, ChildNode(n, g), hit)) return found;
+  }
+  return hit(n) ? n.go : nullptr;
 }
 
 GraphicRaycaster* RaycasterOf(Canvas* root) {
@@ -544,8 +559,30 @@ std::vector<GameObject*> UI::RaycastAll(Vector2 screenPoint) {
 }
 
 GameObject* UI::RaycastTop(Vector2 screenPoint) {
-  auto all = RaycastAll(screenPoint);
-  return all.empty() ? nullptr : all.front();
+  // RaycastAll's first hit, without collecting the rest: asked for every press and every driver state.
+  auto roots = RootCanvases();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    Canvas* root = *it;
+    GraphicRaycaster* caster = RaycasterOf(root);
+    if (!caster) continue;
+    Canvas* top = TopCanvas(root->gameObject());
+    float sf = top->scaleFactor();
+    Vector2 size = top->size();
+    Vector2 p{screenPoint.x / sf, size.y - screenPoint.y / sf};
+    auto start = NodeOf(root->gameObject());
+    if (!start) continue;
+    auto hit = [&](const Node& n) {
+      if (!n.blocks || !n.go->GetComponent<Graphic>()) return false;
+      for (Graphic* g : n.go->GetComponents<Graphic>()) {
+        if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
+        if (caster->alphaHitThreshold > 0 && g->DrawColor().a * n.alpha < caster->alphaHitThreshold) continue;
+        if (n.Contains(p)) return true;
+      }
+      return false;
+    };
+    if (GameObject* found = TopFrom(root, *start, hit)) return found;
+  }
+  return nullptr;
 }
 
 void UI::ProcessPointer() {

@@ -266,6 +266,17 @@ TEST_F(ToySearch, InDragModeTheToolHouseToysAreDraggedOntoTheShelfAndIntoTheAlbu
   Json level = s.Level();
   ASSERT_EQ(level["location"], 3) << level;
   EXPECT_EQ(level["difficulty"], "drag");
+  // Lumo's rectangle is the one his figure's path finds; the light answer keeps the states, drops the rects.
+  Json figure = s.Ask({{"cmd", "find"}, {"path", "Lumo/CharacterAnimationLumo"}});
+  ASSERT_TRUE(level["lumo"].is_array()) << level;
+  EXPECT_EQ(level["lumo"], figure["rect"]);
+  Json light = s.Ask({{"cmd", "level"}, {"rects", false}});
+  EXPECT_FALSE(light.contains("lumo"));
+  ASSERT_EQ(light["toys"].size(), level["toys"].size());
+  for (std::size_t i = 0; i < light["toys"].size(); ++i) {
+    EXPECT_EQ(light["toys"][i]["state"], level["toys"][i]["state"]);
+    EXPECT_FALSE(light["toys"][i].contains("picture") || light["toys"][i].contains("hiding")) << light;
+  }
 
   // A drop in the open sends the toy home again.
   const Json home = level["toys"][0]["picture"];

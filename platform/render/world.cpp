@@ -217,12 +217,15 @@ std::vector<int> TreePlace(const Camera& camera, const std::vector<Scene>& scene
   const Transform* t = camera.transform();
   const Transform* root = t;
   while (root->parent()) root = root->parent();
-  for (std::size_t i = 0; i < scenes.size() && place.empty(); ++i) {
-    const std::vector<GameObject*> roots = scenes[i].GetRootGameObjects();
-    const auto at = std::find(roots.begin(), roots.end(), root->gameObject());
-    if (at == roots.end()) continue;
+  const Scene scene = root->gameObject()->scene();
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (scenes[i].handle() != scene.handle()) continue;
+    // A root's sibling index is its place among the scene's roots (their count when it is not one).
+    const int at = root->GetSiblingIndex();
+    if (at >= scene.rootCount()) break;
     place.push_back(static_cast<int>(i));
-    place.push_back(static_cast<int>(at - roots.begin()));
+    place.push_back(at);
+    break;
   }
   if (place.empty()) return place;
   std::vector<int> down;

@@ -546,9 +546,11 @@ class Behaviour : public Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // The empty Update, FixedUpdate and LateUpdate mark the behaviour as having none, so later frames pass it
+  // by without a call; an override does not call these (they do nothing anyway).
+  virtual void Update() { lacks_ |= kLacksUpdate; }
+  virtual void FixedUpdate() { lacks_ |= kLacksFixedUpdate; }
+  virtual void LateUpdate() { lacks_ |= kLacksLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool paused) { (void)paused; }
@@ -569,7 +571,9 @@ class Behaviour : public Component {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   bool pendingStart_ = false;
-  std::size_t slot_ = 0;  // index in the engine's update list
+  static constexpr std::uint8_t kLacksUpdate = 1, kLacksFixedUpdate = 2, kLacksLateUpdate = 4;
+  std::uint8_t lacks_ = 0;  // the per-frame callbacks it does not override
+  std::size_t slot_ = 0;    // index in the engine's update list
 };
 
 // Whether SetParent keeps the world placement (adjusting local values) or the local values.

@@ -357,6 +357,11 @@ enum class CameraClear { SolidColor, Nothing };
 // origin, y down, like pointer positions); their z is the distance in front of the camera.
 class Camera : public Behaviour {
  public:
+  // Every camera is on a list from construction to destruction, so asking for the cameras looks at the
+  // few cameras instead of walking every object of every scene.
+  Camera();
+  ~Camera() override;
+
   std::string_view TypeName() const override { return "Camera"; }
 
   // The first enabled camera of an active object tagged "MainCamera" in the loaded scenes; nullptr if none.
@@ -382,6 +387,12 @@ class Camera : public Behaviour {
   Vector3 WorldToScreenPoint(Vector3 world) const;
   // World units to pixels: screen height / (2 x orthographicSize).
   float PixelsPerUnit() const;
+
+ private:
+  const Engine* engine_ = nullptr;  // the engine current when it was made
+  std::uint64_t creation_index_ = 0;
+  std::size_t list_index_ = 0;  // place on the camera list
+  friend struct CameraListAccess;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -172,6 +172,7 @@ GameObject* Engine::Impl::NewObject(std::string name, Transform* parent, bool ui
 void Engine::Impl::Register(Behaviour* b) {
   b->slot_ = behaviours.size();
   behaviours.push_back(b);
+  ++behaviourSlots;
 }
 
 // Awake once, then OnEnable when enabled; for a component of an object active in the hierarchy.
@@ -539,6 +540,7 @@ void Engine::Impl::Cleanup() {
     }
     behaviours.resize(w);
     behaviourHoles = 0;
+    ++behaviourSlots;
   }
   routines.erase(std::remove_if(routines.begin(), routines.end(),
                                 [](const std::shared_ptr<Record>& r) { return r->finished && !r->stepping; }),
@@ -566,11 +568,24 @@ void Engine::Step(double dt) {
   e.deltaTime = dt * e.timeScale;
   e.time += e.deltaTime;
 
-  auto forEach = [&](auto&& call) {
-    for (std::size_t i = 0, n = e.behaviours.size(); i < n; ++i) {
-      Behaviour* b = e.behaviours[i];
-      if (!b || !b->started_ || !b->enabled_ || !b->gameObject()->activeInHierarchy_) continue;
+  // Every started, enabled behaviour of an active object in creation order, as the behaviours stood when
+  // the pass began (ones added meanwhile wait for the next pass; ones destroyed meanwhile are passed by).
+  auto forEach = [&](int phase, std::uint8_t lacks, auto&& call) {
+    Impl::PhaseList& list = e.phaseLists[phase];
+    if (list.builtFor != e.behaviourSlots || list.stale) {
+      list.slots.clear();
+      for (std::size_t i = 0, n = e.behaviours.size(); i < n; ++i)
+        if (e.behaviours[i] && !(e.behaviours[i]->lacks_ & lacks)) list.slots.push_back(i);
+      list.builtFor = e.behaviourSlots;
+      list.stale = false;
+    }
+    for (std::size_t k = 0, n = list.slots.size(); k < n; ++k) {
+      const std::size_t slot = list.slots[k];
+      Behaviour* b = e.behaviours[slot];
+      if (!b || (b->lacks_ & lacks) || !b->started_ || !b->enabled_ || !b->gameObject()->activeInHierarchy_) continue;
       call(b);
+      // Read again: the call may have destroyed it.
+      if (e.behaviours[slot] == b && (b->lacks_ & lacks)) list.stale = true;
     }
   };
 
@@ -588,7 +603,7 @@ void Engine::Step(double dt) {
     e.fixedTime += e.fixedDeltaTime;
     ++e.fixedSteps;
     e.inFixed = true;
-    forEach([&](Behaviour* b) {
+    forEach(0, Behaviour::kLacksFixedUpdate, [&](Behaviour* b) {
       try {
         b->FixedUpdate();
       } catch (const std::exception& x) {
@@ -604,7 +619,7 @@ void Engine::Step(double dt) {
   // 4. Update.
   e.RunHooks(FramePhase::PreUpdate);
   e.FlushStarts();
-  forEach([&](Behaviour* b) {
+  forEach(1, Behaviour::kLacksUpdate, [&](Behaviour* b) {
     try {
       b->Update();
     } catch (const std::exception& x) {
@@ -621,7 +636,7 @@ void Engine::Step(double dt) {
   e.RunInvokes();
   e.ResumeRoutines();
   // 7. Late update.
-  forEach([&](Behaviour* b) {
+  forEach(2, Behaviour::kLacksLateUpdate, [&](Behaviour* b) {
     try {
       b->LateUpdate();
     } catch (const std::exception& x) {

@@ -101,6 +101,15 @@ struct Engine::Impl {
   // Objects.
   std::vector<Behaviour*> behaviours;  // creation order; holes are nullptr
   std::size_t behaviourHoles = 0;
+  std::uint64_t behaviourSlots = 1;  // changes when a behaviour is added or the list is compacted
+  // Per frame callback (fixed update, update, late update): the slots of the behaviours not known to lack
+  // it, in creation order, so a frame passes by the many that have none without touching them.
+  struct PhaseList {
+    std::vector<std::size_t> slots;
+    std::uint64_t builtFor = 0;  // behaviourSlots when built
+    bool stale = false;          // a behaviour on it turned out to lack the callback
+  };
+  PhaseList phaseLists[3];
   std::vector<Behaviour*> pendingStart;
   int building = 0;
   std::vector<GameObject*> constructed;  // objects made by the running builds

@@ -193,22 +193,109 @@ void Screen::Reset() { screen_state() = ScreenState{}; }
 // Camera
 // ---------------------------------------------------------------------------------------------------------
 
-Camera* Camera::main() {
-  Engine* engine = Engine::Current();
-  if (!engine) return nullptr;
-  for (Camera* camera : engine->FindObjectsByType<Camera>(Inactive::Exclude)) {
-    if (camera->enabled() && camera->gameObject()->CompareTag("MainCamera")) return camera;
+struct CameraListAccess {
+  static std::size_t& Index(Camera* c) { return c->list_index_; }
+  static const Engine* EngineOf(const Camera* c) { return c->engine_; }
+  static std::uint64_t Created(const Camera* c) { return c->creation_index_; }
+};
+
+namespace {
+
+// Every live camera (main thread), in no particular order.
+std::vector<Camera*>& camera_list() {
+  static std::vector<Camera*> list;
+  return list;
+}
+
+std::uint64_t next_camera = 1;
+
+// Where a camera's object sits in the walk over the loaded scenes: the scene's place, the root's place
+// among the scene's roots, then each sibling index down to the object. Empty when the walk would not
+// reach it (not in a loaded scene's tree).
+std::vector<int> TreePlace(const Camera& camera, const std::vector<Scene>& scenes) {
+  std::vector<int> place;
+  const Transform* t = camera.transform();
+  const Transform* root = t;
+  while (root->parent()) root = root->parent();
+  const Scene scene = root->gameObject()->scene();
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (scenes[i].handle() != scene.handle()) continue;
+    // A root's sibling index is its place among the scene's roots (their count when it is not one).
+    const int at = root->GetSiblingIndex();
+    if (at >= scene.rootCount()) break;
+    place.push_back(static_cast<int>(i));
+    place.push_back(at);
+    break;
   }
-  return nullptr;
+  if (place.empty()) return place;
+  std::vector<int> down;
+  for (; t != root; t = t->parent()) down.push_back(t->GetSiblingIndex());
+  place.insert(place.end(), down.rbegin(), down.rend());
+  return place;
+}
+
+// The current engine's enabled cameras on active objects that also pass `keep`, in the order of the walk
+// over the loaded scenes' trees (several cameras on one object in the order they were added).
+template <class Keep>
+std::vector<Camera*> CamerasInTreeOrder(Keep&& keep) {
+  std::vector<Camera*> found;
+  const Engine* engine = Engine::Current();
+  if (!engine) return found;
+  for (Camera* camera : camera_list()) {
+    if (CameraListAccess::EngineOf(camera) != engine || !camera->IsAlive() || !camera->enabled()) continue;
+    const GameObject* g = camera->gameObject();
+    if (!g || !g->activeInHierarchy() || !keep(*camera)) continue;
+    found.push_back(camera);
+  }
+  if (found.empty()) return found;
+  const std::vector<Scene> scenes = engine->LoadedScenes();
+  struct Placed {
+    std::vector<int> place;
+    std::uint64_t created;
+    Camera* camera;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(found.size());
+  for (Camera* camera : found) {
+    std::vector<int> place = TreePlace(*camera, scenes);
+    if (!place.empty()) placed.push_back({std::move(place), CameraListAccess::Created(camera), camera});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.place != b.place) return a.place < b.place;
+    return a.created < b.created;
+  });
+  found.clear();
+  for (const Placed& p : placed) found.push_back(p.camera);
+  return found;
+}
+
+}  // namespace
+
+Camera::Camera() : engine_(Engine::Current()), creation_index_(next_camera++) {
+  std::vector<Camera*>& list = camera_list();
+  list_index_ = list.size();
+  list.push_back(this);
+}
+
+Camera::~Camera() {
+  // The list's order does not matter (the answers are put in tree order): the last one takes this place.
+  std::vector<Camera*>& list = camera_list();
+  if (list_index_ < list.size() && list[list_index_] == this) {
+    Camera* last = list.back();
+    list[list_index_] = last;
+    CameraListAccess::Index(last) = list_index_;
+    list.pop_back();
+  }
+}
+
+Camera* Camera::main() {
+  const std::vector<Camera*> cameras =
+      CamerasInTreeOrder([](const Camera& c) { return c.gameObject()->CompareTag("MainCamera"); });
+  return cameras.empty() ? nullptr : cameras.front();
 }
 
 std::vector<Camera*> Camera::allCameras() {
-  std::vector<Camera*> cameras;
-  Engine* engine = Engine::Current();
-  if (!engine) return cameras;
-  for (Camera* camera : engine->FindObjectsByType<Camera>(Inactive::Exclude)) {
-    if (camera->enabled()) cameras.push_back(camera);
-  }
+  std::vector<Camera*> cameras = CamerasInTreeOrder([](const Camera&) { return true; });
   std::stable_sort(cameras.begin(), cameras.end(),
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   return cameras;

@@ -44,6 +44,53 @@ TEST_F(LifecycleTest, CallbacksRunInOrderForAnActiveObject) {
             (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
 }
 
+// Only starts; has no per-frame callback.
+class Quiet : public Behaviour {
+ public:
+  std::string_view TypeName() const override { return "Quiet"; }
+  void Start() override { Recorder::events().push_back("quiet.Start"); }
+};
+
+// Updates only; when given a victim, destroys it at once and makes a new recorder in its place.
+class Culler : public Behaviour {
+ public:
+  std::string_view TypeName() const override { return "Culler"; }
+  void Update() override {
+    Recorder::events().push_back("culler.Update");
+    if (!victim) return;
+    DestroyImmediate(victim);
+    victim = nullptr;
+    GameObject::Create("n")->AddComponent<Recorder>("n");
+  }
+  Component* victim = nullptr;
+};
+
+TEST_F(LifecycleTest, FramesPassByMissingCallbacksAndKeepCreationOrderAsBehavioursComeAndGo) {
+  GameObject* g = GameObject::Create("g");
+  g->AddComponent<Recorder>("a");
+  g->AddComponent<Quiet>();
+  Culler* culler = g->AddComponent<Culler>();
+  Recorder* c = GameObject::Create("c")->AddComponent<Recorder>("c");
+  events().clear();
+  using Events = std::vector<std::string>;
+  engine.Step(0.02);
+  EXPECT_EQ(events(), (Events{"a.Start", "quiet.Start", "c.Start", "a.FixedUpdate", "c.FixedUpdate", "a.Update",
+                              "culler.Update", "c.Update", "a.LateUpdate", "c.LateUpdate"}));
+  events().clear();
+  culler->victim = c;
+  engine.Step(0.02);
+  EXPECT_EQ(events(), (Events{"a.FixedUpdate", "c.FixedUpdate", "a.Update", "culler.Update", "c.OnDisable",
+                              "c.OnDestroy", "n.Awake", "n.OnEnable", "a.LateUpdate"}));
+  events().clear();
+  culler->SetEnabled(false);
+  engine.Step(0.02);
+  culler->SetEnabled(true);
+  engine.Step(0.02);
+  EXPECT_EQ(events(), (Events{"n.Start", "a.FixedUpdate", "n.FixedUpdate", "a.Update", "n.Update", "a.LateUpdate",
+                              "n.LateUpdate", "a.FixedUpdate", "n.FixedUpdate", "a.Update", "culler.Update", "n.Update",
+                              "a.LateUpdate", "n.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, AwakeIsDeferredUntilTheObjectFirstBecomesActive) {
   GameObject* parent = GameObject::Create("p");
   parent->SetActive(false);

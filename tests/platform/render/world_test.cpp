@@ -90,6 +90,91 @@ TEST_F(WorldTest, MainCameraIsTheTaggedEnabledActiveOne) {
   EXPECT_EQ(Camera::allCameras(), std::vector<Camera*>{untagged});
 }
 
+// What a walk over every object of the loaded scenes answers; the kept camera list must agree with it.
+Camera* WalkedMain() {
+  for (Camera* c : Engine::Current()->FindObjectsByType<Camera>())
+    if (c->enabled() && c->gameObject()->CompareTag("MainCamera")) return c;
+  return nullptr;
+}
+
+std::vector<Camera*> WalkedAll() {
+  std::vector<Camera*> out;
+  for (Camera* c : Engine::Current()->FindObjectsByType<Camera>())
+    if (c->enabled()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  return out;
+}
+
+TEST_F(WorldTest, CamerasAnswerInTreeOrderThroughEveryChangeOfTheScenes) {
+  engine->AddScene("Start", [] {
+    GameObject* a = GameObject::Create("A");
+    a->SetTag("MainCamera");
+    a->AddComponent<Camera>();
+    GameObject* rig = GameObject::Create("Rig");
+    GameObject* b = GameObject::Create("B", rig);
+    b->SetTag("MainCamera");
+    b->AddComponent<Camera>()->depth = -1;
+  });
+  engine->AddScene("Extra", [] {
+    GameObject* c = GameObject::Create("C");
+    c->SetTag("MainCamera");
+    c->AddComponent<Camera>()->depth = 2;
+  });
+  engine->Boot();
+  SceneManager::LoadScene("Start");
+  engine->Step();
+  auto cam = [&](const char* name) { return engine->FindObject(name)->GetComponent<Camera>(); };
+  Camera* a = cam("A");
+  Camera* b = cam("B");
+  EXPECT_EQ(Camera::main(), a) << "the first in tree order, not the lowest depth";
+  EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, a}));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  Camera* late = nullptr;
+  const std::vector<Step> steps = {
+      {"a root moved under the rig, after B", [&] { a->transform()->SetParent(b->transform()->parent()); }},
+      {"siblings swapped", [&] { a->transform()->SetAsFirstSibling(); }},
+      {"a second camera added to A, tagged object",
+       [&] {
+         late = a->gameObject()->AddComponent<Camera>();
+         late->depth = -1;
+       }},
+      {"the first camera on A disabled", [&] { a->SetEnabled(false); }},
+      {"the rig deactivated", [&] { b->transform()->parent()->gameObject()->SetActive(false); }},
+      {"the rig active again", [&] { b->transform()->parent()->gameObject()->SetActive(true); }},
+      {"A untagged", [&] { a->gameObject()->SetTag("Untagged"); }},
+      {"an additive scene with a camera",
+       [&] {
+         SceneManager::LoadScene("Extra", LoadSceneMode::Additive);
+         engine->Step();
+       }},
+      {"B moved out of its scene's tree to the root", [&] { b->transform()->SetParent(nullptr); }},
+      {"B destroyed (at the end of the frame)", [&] { Destroy(b->gameObject()); }},
+      {"the frame ends", [&] { engine->Step(); }},
+      {"A kept across loads", [&] { DontDestroyOnLoad(a->gameObject()->transform()->root()->gameObject()); }},
+      {"the extra scene unloaded",
+       [&] {
+         SceneManager::UnloadSceneAsync("Extra");
+         engine->RunFrames(engine->options().asyncLoadFrames + 1);
+       }},
+      {"the start scene replaced",
+       [&] {
+         SceneManager::LoadScene("Extra");
+         engine->RunFrames(2);
+       }},
+      {"the second camera destroyed at once", [&] { DestroyImmediate(late); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(Camera::main(), WalkedMain()) << step.what;
+    EXPECT_EQ(Camera::allCameras(), WalkedAll()) << step.what;
+  }
+  EXPECT_NE(Camera::main(), nullptr) << "the extra scene's camera is the main one at the end";
+}
+
 TEST_F(WorldTest, ScreenFollowsTheRendererAndKeepsItsSettings) {
   EXPECT_EQ(Screen::width(), 200);
   EXPECT_EQ(Screen::height(), 100);

@@ -2,8 +2,10 @@
 // the build rasterises.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,17 @@ class PicturesTest : public ::testing::Test {
   void SetUp() override {
     Log::SetStderr(false);
     Pictures::Reset();
+    // A folder of this run's own: test runs of other build trees on the machine write beside it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-pictures-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
   }
-  void TearDown() override { Pictures::Reset(); }
+  void TearDown() override {
+    Pictures::Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::filesystem::path dir_;
 };
 
 int WarningsSince(std::size_t since, std::string_view about) {
@@ -64,8 +75,7 @@ TEST_F(PicturesTest, MissingPictureIsACheckerPlaceholderWithOneWarning) {
 }
 
 TEST_F(PicturesTest, PicturesLoadOnceThroughThePluggedResolver) {
-  const auto dir = std::filesystem::temp_directory_path() / "lumo_pictures_test";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = dir_;
   Texture picture(4, 2);
   picture.Fill(Color32{10, 200, 30, 255});
   const auto png = picture.EncodeToPNG();
@@ -98,8 +108,7 @@ TEST_F(PicturesTest, PicturesLoadOnceThroughThePluggedResolver) {
 // asked for up to its budget and frees the rest when a new picture is decoded (a scene change's worth of
 // backgrounds is not kept for the whole game).
 TEST_F(PicturesTest, PicturesNothingHoldsAreFreedBeyondTheBudgetOldestFirst) {
-  const auto dir = std::filesystem::temp_directory_path() / "lumo_pictures_budget_test";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = dir_;
   Texture picture(1024, 1024);  // 4 MB in memory
   picture.Fill(Color32{90, 160, 220, 255});
   const auto png = picture.EncodeToPNG();
@@ -165,8 +174,7 @@ std::vector<Color32> GeneralDecode(const std::string& file, int& width, int& hei
 // Plain pictures are decoded by a shorter way than the others: every picture the build makes and small RGB and
 // RGBA ones read the same pixels either way, and a damaged one is refused.
 TEST_F(PicturesTest, EveryPictureDecodesToTheSamePixelsAsTheGeneralDecoder) {
-  const auto dir = std::filesystem::temp_directory_path() / "lumo_pictures_decode_test";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = dir_;
   std::vector<std::string> files;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::filesystem::path(LUMO_BINARY_DIR) / "assets" / "Pictures"))

@@ -17,25 +17,12 @@ void BM_FinalSceneFrame(benchmark::State& state) {
   lumo::SceneManager::LoadScene("LastScene");
   engine.Step();
   auto* scene = lumo::GameObject::Find("FinalScene")->GetComponent<game::PlayAnimationsFinalScene>();
-  using Names = game::PlayAnimationsFinalScene::NamesAnimations;
   for (int i = 0; i < game::PlayAnimationsFinalScene::kCharacterCount; ++i)
     if (!scene->Character(i) || !scene->Character(i)->valid()) {
       state.SkipWithError("a character's skeleton did not load");
       return;
     }
-  double played = 0;
-  for (auto _ : state) {
-    engine.Step(1.0 / 60);
-    played += 1.0 / 60;
-    if (played > 9.5) {
-      state.PauseTiming();
-      for (int i = 0; i < game::PlayAnimationsFinalScene::kCharacterCount; ++i)
-        if (lumo::Skeleton* s = scene->Character(i))
-          s->SetAnimation(0, game::PlayAnimationsFinalScene::AnimationName(static_cast<Names>(i)), false);
-      played = 0;
-      state.ResumeTiming();
-    }
-  }
+  bench::PlayFinalSceneFrames(state, engine, *scene);
 }
 BENCHMARK(BM_FinalSceneFrame)->Unit(benchmark::kMicrosecond);
 

@@ -2,15 +2,19 @@
 // input, tweens and the game's scenes, as the program has them (no drawing).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 
 #include "game/activities/level_scene.h"
+#include "game/locations/final_scene.h"
 #include "game/progress/progress_scenes.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
+#include "platform/skeleton.h"
 #include "platform/tween.h"
 
 namespace bench {
@@ -31,6 +35,25 @@ inline void WireGame(lumo::Engine& engine) {
   lumo::InstallTweens(engine);
   game::RegisterProgressScenes(engine, game::BootHandOver::No);
   game::RegisterLevelScene(engine);
+}
+
+// Frames of the final celebration's busy part: each step plays one frame, and before "Say cheese!" (9.5 s)
+// the seven friends start their animations again, off the clock.
+inline void PlayFinalSceneFrames(benchmark::State& state, lumo::Engine& engine, game::PlayAnimationsFinalScene& scene) {
+  using Names = game::PlayAnimationsFinalScene::NamesAnimations;
+  double played = 0;
+  for (auto _ : state) {
+    engine.Step(1.0 / 60);
+    played += 1.0 / 60;
+    if (played > 9.5) {
+      state.PauseTiming();
+      for (int i = 0; i < game::PlayAnimationsFinalScene::kCharacterCount; ++i)
+        if (lumo::Skeleton* s = scene.Character(i))
+          s->SetAnimation(0, game::PlayAnimationsFinalScene::AnimationName(static_cast<Names>(i)), false);
+      played = 0;
+      state.ResumeTiming();
+    }
+  }
 }
 
 }  // namespace bench

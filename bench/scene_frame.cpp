@@ -67,20 +67,7 @@ void FinalFrames(benchmark::State& state, lumo::Engine& engine) {
     state.SkipWithError("the final scene did not start");
     return;
   }
-  using Names = game::PlayAnimationsFinalScene::NamesAnimations;
-  double played = 0;
-  for (auto _ : state) {
-    engine.Step(1.0 / 60);
-    played += 1.0 / 60;
-    if (played > 9.5) {
-      state.PauseTiming();
-      for (int i = 0; i < game::PlayAnimationsFinalScene::kCharacterCount; ++i)
-        if (lumo::Skeleton* s = scene->Character(i))
-          s->SetAnimation(0, game::PlayAnimationsFinalScene::AnimationName(static_cast<Names>(i)), false);
-      played = 0;
-      state.ResumeTiming();
-    }
-  }
+  bench::PlayFinalSceneFrames(state, engine, *scene);
   state.SetLabel("final scene");
 }
 

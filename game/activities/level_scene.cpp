@@ -8,6 +8,7 @@
 #include "game/activities/playground_controller.h"
 #include "game/activities/puzzles_controller.h"
 #include "game/activities/small_interactions.h"
+#include "game/activities/star_burst.h"
 #include "game/activities/toy.h"
 #include "game/locations/album.h"
 #include "game/locations/location_scenes.h"
@@ -403,30 +404,6 @@ void BuildPuzzle(lumo::GameObject& root, int index) {
   BuildCast(root, index, *puzzle, table, holders);
 }
 
-lumo::ParticleSystem* BuildStars(const std::string& name) {
-  lumo::GameObject* g = lumo::GameObject::Create(name);
-  g->transform()->SetPosition({0, 0, -1});
-  auto* ps = g->AddComponent<lumo::ParticleSystem>();
-  ps->playOnAwake = false;
-  ps->looping = false;
-  ps->duration = 0.6;
-  ps->rateOverTime = 0;
-  ps->bursts = {{0, 20}};
-  ps->maxParticles = 20;
-  ps->shape = lumo::ParticleShape::Point;
-  ps->startLifetime = lumo::FloatRange(0.4f, 0.6f);
-  ps->startSpeed = lumo::FloatRange(2, 4.5f);
-  ps->startSize = lumo::FloatRange(0.25f, 0.45f);
-  ps->startRotation = lumo::FloatRange(0, 360);
-  ps->startColor = lumo::ColorRange(lumo::Color(1, 0.82f, 0.15f, 1), lumo::Color(1, 0.95f, 0.45f, 1));
-  ps->colorOverLifetimeEnd = lumo::Color(1, 1, 1, 0);
-  ps->sizeOverLifetimeEnd = 0.5f;
-  ps->simulationSpace = lumo::SimulationSpace::World;
-  ps->spritePath = "Pictures/Particles/Star";
-  ps->sortingOrder = kStarsOrder;
-  return ps;
-}
-
 void GoToMap() { progress_services::SwitchToScene("GameMenu"); }
 
 // The level's keys: the back key leaves for the map, as the home button does.
@@ -676,7 +653,8 @@ void BuildLevelScene() {
   holder->AddComponent<LevelKeys>();
   auto* level = holder->AddComponent<PlaygroundController>();
   for (int i = 0; i < PlaygroundController::kTemplateCount; ++i) level->PuzzlesPrefabs.push_back(PuzzleTemplate(i));
-  for (int i = 0; i < 3; ++i) level->Stars.emplace_back(BuildStars("Stars" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i)
+    level->Stars.emplace_back(BuildStarBurst("Stars" + std::to_string(i), {0, 0, -1}, {.sortingOrder = kStarsOrder}));
   level->canvas = canvas->GetComponent<lumo::Canvas>();
   level->backGround = background;
   level->MenuObj = home->gameObject();

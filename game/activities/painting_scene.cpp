@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/activities/star_burst.h"
 #include "game/locations/album.h"
 #include "platform/app.h"
 #include "platform/json.h"
@@ -26,31 +27,6 @@ void FitToPainting(lumo::GameObject& object, const lumo::Sprite* sprite) {
   const lumo::Vector2 size = sprite->WorldSize();
   if (!(size.x > 0 && size.y > 0)) return;
   object.transform()->SetLocalScale({kPaintingWidth / size.x, kPaintingHeight / size.y, 1});
-}
-
-lumo::ParticleSystem* BuildBurst(const std::string& name) {
-  lumo::GameObject* g = lumo::GameObject::Create(name);
-  g->transform()->SetPosition({kPaintingPlace.x, kPaintingPlace.y, -1});
-  auto* ps = g->AddComponent<lumo::ParticleSystem>();
-  ps->playOnAwake = false;
-  ps->looping = false;
-  ps->duration = 0.8;
-  ps->rateOverTime = 0;
-  ps->bursts = {{0, 40}};
-  ps->maxParticles = 40;
-  ps->shape = lumo::ParticleShape::Circle;
-  ps->radius = 1.5f;
-  ps->startLifetime = lumo::FloatRange(0.9f, 1.4f);
-  ps->startSpeed = lumo::FloatRange(2.5f, 5.5f);
-  ps->startSize = lumo::FloatRange(0.35f, 0.7f);
-  ps->startRotation = lumo::FloatRange(0, 360);
-  ps->startColor = lumo::ColorRange(lumo::Color(1, 0.82f, 0.15f, 1), lumo::Color(1, 0.95f, 0.45f, 1));
-  ps->colorOverLifetimeEnd = lumo::Color(1, 1, 1, 0);
-  ps->sizeOverLifetimeEnd = 0.5f;
-  ps->simulationSpace = lumo::SimulationSpace::World;
-  ps->spritePath = "Pictures/Particles/Star";
-  ps->sortingOrder = kStarsOrder;
-  return ps;
 }
 
 using lumo::Json;
@@ -143,7 +119,15 @@ void BuildPaintingScene() {
   auto* painter = area->AddComponent<Test::Test2>();
   if (fon) painter->Fon = fon->texture;
   painter->AlbomSkeleton = album;
-  painter->Stars.emplace_back(BuildBurst("Stars0"));
+  // A bigger burst than a toy's, over the whole picture.
+  painter->Stars.emplace_back(BuildStarBurst("Stars0", {kPaintingPlace.x, kPaintingPlace.y, -1},
+                                             {.count = 40,
+                                              .duration = 0.8,
+                                              .lifetime = {0.9f, 1.4f},
+                                              .speed = {2.5f, 5.5f},
+                                              .size = {0.35f, 0.7f},
+                                              .radius = 1.5f,
+                                              .sortingOrder = kStarsOrder}));
 
   lumo::GameObject* line = lumo::GameObject::Create("LineArt");
   line->transform()->SetPosition({kPaintingPlace.x, kPaintingPlace.y, -0.2f});

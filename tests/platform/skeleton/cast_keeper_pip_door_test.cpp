@@ -9,28 +9,12 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/skeleton.h"
+#include "shipped_skeletons_fixture.h"
 
 namespace lumo {
 namespace {
 
-class CastKeeperPipDoorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Log::Reset();
-    Log::SetStderr(false);
-    Resources::SetRoots({std::string(LUMO_SOURCE_DIR) + "/assets", std::string(LUMO_BINARY_DIR) + "/assets"});
-    SkeletonData::Reset();
-    Pictures::Reset();
-    engine = std::make_unique<Engine>();
-  }
-  void TearDown() override {
-    engine.reset();
-    SkeletonData::Reset();
-    Pictures::Reset();
-    Resources::Reset();
-  }
-  std::unique_ptr<Engine> engine;
-};
+class CastKeeperPipDoorTest : public ShippedSkeletonsTest {};
 
 // The keeper's spoken lines last about 5 s at his slow pace; one talking cycle must outlast the longest, since
 // each cycle's end turns him back to his idle.

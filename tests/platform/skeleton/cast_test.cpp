@@ -10,29 +10,12 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/skeleton.h"
+#include "shipped_skeletons_fixture.h"
 
 namespace lumo {
 namespace {
 
-class CastTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Log::Reset();
-    Log::SetStderr(false);
-    Resources::SetRoots({std::string(LUMO_SOURCE_DIR) + "/assets", std::string(LUMO_BINARY_DIR) + "/assets"});
-    SkeletonData::Reset();
-    Pictures::Reset();
-    engine = std::make_unique<Engine>();
-  }
-  void TearDown() override {
-    engine.reset();
-    SkeletonData::Reset();
-    Pictures::Reset();
-    Resources::Reset();
-  }
-
-  std::unique_ptr<Engine> engine;
-};
+class CastTest : public ShippedSkeletonsTest {};
 
 struct Event {
   float time;

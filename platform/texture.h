@@ -159,6 +159,8 @@ class Texture {
     if (!pending_.empty()) DecodePending();
   }
   void DecodePending() const;
+  // Takes `pixels` (w x h, rows from the bottom) as the whole picture, a new version to upload.
+  void AdoptDecoded(int w, int h, std::vector<Color32> pixels);
   std::uint64_t version_ = 1;
   Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
   SDL_Texture* gpu_ = nullptr;

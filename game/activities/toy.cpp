@@ -1,17 +1,15 @@
 #include "game/activities/toy.h"
 
 #include <cmath>
-#include <set>
 
 #include "framework/audio/vibration.h"
-#include "framework/localization/languages.h"
 #include "game/activities/playground_controller.h"
 #include "game/activities/puzzles_controller.h"
 #include "game/activities/small_interactions.h"
 #include "game/core/audio_controller.h"
+#include "game/locations/location_scene.h"
 #include "game/locations/play_animation_prop.h"
 #include "game/progress/data_manager.h"
-#include "platform/resources.h"
 #include "platform/tween.h"
 
 namespace game {
@@ -187,17 +185,7 @@ void ToyScript::OnTouchUp(const lumo::Gesture&) {
 // Toy
 // ---------------------------------------------------------------------------------------------------------
 
-lumo::ClipPtr Toy::LoadVoice(const std::string& id) {
-  const std::string language = kelo::Languages::GetLanguageName();
-  const std::string path = std::string(kVoicePath) + language + "/" + id;
-  if (auto file = lumo::Resources::FindPath(path, lumo::kSoundExtensions))
-    if (auto clip = lumo::AudioClip::Load(file->string(), id)) return clip;
-  // Said once per language and id: a puzzle loads its toys' clips at every start.
-  static std::set<std::string> told;
-  if (told.insert(language + "/" + id).second)
-    lumo::Log::Warning("Toy: no voice clip \"" + id + "\" in " + language + " (" + path + ")");
-  return nullptr;
-}
+lumo::ClipPtr Toy::LoadVoice(const std::string& id) { return LoadLocationVoice(id, "Toy"); }
 
 lumo::ClipPtr Toy::VoiceId(const std::string& id) { return lumo::AudioClip::FromSamples(id, {}, 1); }
 

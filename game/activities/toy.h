@@ -141,7 +141,6 @@ class Toy final : public lumo::Behaviour {
   float timeHelp = 15;
 
   // Voice clips by resource path "Sounds/Multilanguage/<language>/<id>".
-  static constexpr std::string_view kVoicePath = "Sounds/Multilanguage/";
   // The clip `id` in the current language; null (logged once per language and id) when it is missing.
   static lumo::ClipPtr LoadVoice(const std::string& id);
   // A clip that only names a voice id; initSounds replaces it by the real one.

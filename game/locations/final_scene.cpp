@@ -1,6 +1,5 @@
 #include "game/locations/final_scene.h"
 
-#include "framework/localization/localization_manager.h"
 #include "game/core/audio_controller.h"
 #include "game/progress/progress_services.h"
 #include "game/progress/screen_fit.h"
@@ -24,16 +23,6 @@ bool IsCharacterAnimation(std::string_view name) {
   for (int i = 0; i < PlayAnimationsFinalScene::kCharacterCount; ++i)
     if (kAnimationNames[i] == name) return true;
   return false;
-}
-
-// Whether the sound `name` can be had, asked quietly (the lookup's own miss is an error, and a sound not made
-// yet is only silence here). Without a language storage the audio layer answers for itself.
-bool SoundKnown(const std::string& name) {
-  kelo::LocalizationStorage* storage = kelo::LocalizationManager::storage();
-  if (!storage) return true;
-  lumo::ClipPtr clip;
-  if (storage->TryGetSoundLang(name, clip) && clip) return true;
-  return storage->TryGetSoundNonLang(name, clip) && clip;
 }
 
 }  // namespace
@@ -127,10 +116,6 @@ void PlayAnimationsFinalScene::HandleEvent(const lumo::TrackEntry& entry, std::s
 }
 
 double PlayAnimationsFinalScene::Play(const std::string& name) {
-  if (!SoundKnown(name)) {
-    if (told_.insert(name).second) lumo::Log::Warning(std::string(kScene) + ": no sound \"" + name + "\"; silence");
-    return 0;
-  }
   return AudioController::PlaySound(name, StreamGroup::FX, 1, false).TimeLeft();
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -79,7 +78,7 @@ class PlayAnimationsFinalScene final : public lumo::Behaviour {
   void Flashlight();
   void ActiveFoto();
   lumo::Routine SwitchScene();
-  // Plays `name` on FX once; the time it has left (0 when there is no such sound: one warning, silence).
+  // Plays `name` on FX once; the time it has left (a missing sound is the audio layer's log line and silence).
   double Play(const std::string& name);
 
   // What has happened so far (tests and the driver).
@@ -95,7 +94,6 @@ class PlayAnimationsFinalScene final : public lumo::Behaviour {
   bool leaving_ = false;
   int listeners_[kCharacterCount] = {};
   int endListener_ = 0;
-  std::set<std::string> told_;
 };
 
 // ---------------------------------------------------------------------------------------------------------

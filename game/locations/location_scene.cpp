@@ -37,14 +37,15 @@ LocationLevel::~LocationLevel() {
 }
 LocationLevel* LocationLevel::Current() { return g_level; }
 
-lumo::ClipPtr LoadLocationVoice(const std::string& id) {
+lumo::ClipPtr LoadLocationVoice(const std::string& id, std::string_view who) {
   const std::string language = kelo::Languages::GetLanguageName();
   const std::string path = std::string(kVoicePath) + language + "/" + id;
   if (auto file = lumo::Resources::FindPath(path, lumo::kSoundExtensions))
     if (auto clip = lumo::AudioClip::Load(file->string(), id)) return clip;
+  // A puzzle loads its clips at every start: said once.
   static std::set<std::string> told;
-  if (told.insert(language + "/" + id).second)
-    lumo::Log::Warning("Location: no voice clip \"" + id + "\" in " + language + " (" + path + ")");
+  if (told.insert(std::string(who) + "/" + language + "/" + id).second)
+    lumo::Log::Warning(std::string(who) + ": no voice clip \"" + id + "\" in " + language + " (" + path + ")");
   return nullptr;
 }
 

@@ -51,8 +51,9 @@ class LocationLevel {
   virtual PlayAnimationBase* LocationScript() { return nullptr; }
 };
 
-// Loads voice clip `id` in the current language; a missing clip is said once per language and id.
-lumo::ClipPtr LoadLocationVoice(const std::string& id);
+// Loads voice clip `id` in the current language; a missing clip is said once per speaker `who` (the log
+// line's name), language and id.
+lumo::ClipPtr LoadLocationVoice(const std::string& id, std::string_view who = "Location");
 
 // ---------------------------------------------------------------------------------------------------------
 // 2. The tables

@@ -350,11 +350,7 @@ bool Texture::LoadImage(const std::vector<std::uint8_t>& encoded) {
     const PngDecode plain = DecodePlainPng(encoded, w, h, pixels);
     if (plain == PngDecode::Failed) return false;
     if (plain == PngDecode::Done) {
-      width_ = w;
-      height_ = h;
-      pixels_ = std::move(pixels);
-      MarkAll();
-      ++version_;
+      AdoptDecoded(w, h, std::move(pixels));
       return true;
     }
   }
@@ -381,12 +377,16 @@ bool Texture::LoadImage(const std::vector<std::uint8_t>& encoded) {
   }
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
+  AdoptDecoded(w, h, std::move(pixels));
+  return true;
+}
+
+void Texture::AdoptDecoded(int w, int h, std::vector<Color32> pixels) {
   width_ = w;
   height_ = h;
   pixels_ = std::move(pixels);
   MarkAll();
   ++version_;
-  return true;
 }
 
 std::vector<std::uint8_t> Texture::EncodeToPNG() const {

@@ -526,6 +526,21 @@ void UI::DrawRoots(Renderer& renderer, bool back) {
   }
 }
 
+namespace {
+
+// Whether a graphic of the node that takes rays, and is opaque enough for `caster`, covers canvas point `p`.
+bool GraphicHit(const Node& n, Vector2 p, const GraphicRaycaster& caster) {
+  if (!n.go->GetComponent<Graphic>()) return false;
+  for (Graphic* g : n.go->GetComponents<Graphic>()) {
+    if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
+    if (caster.alphaHitThreshold > 0 && g->DrawColor().a * n.alpha < caster.alphaHitThreshold) continue;
+    if (n.Contains(p)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<GameObject*> UI::RaycastAll(Vector2 screenPoint) {
   std::vector<GameObject*> out;
   auto roots = RootCanvases();
@@ -542,14 +557,7 @@ std::vector<GameObject*> UI::RaycastAll(Vector2 screenPoint) {
         root,
         [&](const Node& n) {
           if (!n.blocks) return true;  // a child group with ignoreParentGroups may block again
-          for (Graphic* g : n.go->GetComponents<Graphic>()) {
-            if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
-            if (caster->alphaHitThreshold > 0 && g->DrawColor().a * n.alpha < caster->alphaHitThreshold) continue;
-            if (n.Contains(p)) {
-              hits.push_back(n.go);
-              break;
-            }
-          }
+          if (GraphicHit(n, p, *caster)) hits.push_back(n.go);
           return true;
         },
         [](const Node&) {});
@@ -571,15 +579,7 @@ GameObject* UI::RaycastTop(Vector2 screenPoint) {
     Vector2 p{screenPoint.x / sf, size.y - screenPoint.y / sf};
     auto start = NodeOf(root->gameObject());
     if (!start) continue;
-    auto hit = [&](const Node& n) {
-      if (!n.blocks || !n.go->GetComponent<Graphic>()) return false;
-      for (Graphic* g : n.go->GetComponents<Graphic>()) {
-        if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
-        if (caster->alphaHitThreshold > 0 && g->DrawColor().a * n.alpha < caster->alphaHitThreshold) continue;
-        if (n.Contains(p)) return true;
-      }
-      return false;
-    };
+    auto hit = [&](const Node& n) { return n.blocks && GraphicHit(n, p, *caster); };
     if (GameObject* found = TopFrom(root, *start, hit)) return found;
   }
   return nullptr;

@@ -67,6 +67,14 @@ void BM_PeerLoadOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerLoadOffscreen)->Unit(benchmark::kMillisecond);
 
+// The same pixels, every quad through SDL's software renderer: what drawing the copies directly saves.
+void BM_PeerLoadOffscreenThroughSdl(benchmark::State& state) {
+  PeerLoad load(RenderOutput::Offscreen);
+  load.system->renderer().SetDirectCopies(false);
+  for (auto _ : state) load.engine->Step();
+}
+BENCHMARK(BM_PeerLoadOffscreenThroughSdl)->Unit(benchmark::kMillisecond);
+
 void BM_PeerLoadWindow(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no display (run under Xvfb)");

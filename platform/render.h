@@ -23,6 +23,7 @@
 //   sprites, in their registration order value; backdrops (a camera canvas's UI) draw before them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -215,8 +216,12 @@ class Renderer {
   // Sends the quads gathered so far. In a window, consecutive quads of one texture and blend mode gather
   // into one geometry call; everything else that touches the device (other primitives, clips, text,
   // uploads, read-backs, presenting) sends them first, so the order on screen is the order of the calls.
-  // Off screen each quad goes at once: the software renderer's copies are exact and already cheap.
+  // Off screen each quad goes at once; a plain one (not turned, not mirrored, not smooth) is drawn straight
+  // into the surface, byte for byte as SDL's software renderer would draw it.
   void FlushQuads();
+  // Off screen: whether plain quads are drawn straight into the surface (on) or through SDL's software
+  // renderer (off; the same pixels, slower). For tests and benchmarks that compare the two.
+  void SetDirectCopies(bool on) { direct_copies_ = on; }
   // Geometry calls sent so far (tests, benchmarks).
   std::uint64_t quad_batches() const { return quad_batches_; }
 
@@ -245,6 +250,8 @@ class Renderer {
   std::vector<std::uint32_t> batch_colors_;
   std::vector<int> batch_indices_;
   std::uint64_t quad_batches_ = 0;
+  bool direct_copies_ = true;
+  std::array<int, 4> soft_clip_{};  // the clip off screen, in surface pixels: x0, y0, x1, y1
 };
 
 // ---------------------------------------------------------------------------------------------------------

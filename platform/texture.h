@@ -146,6 +146,10 @@ class Texture {
   // True when every pixel of the uploaded copy is fully opaque (found at upload): such a picture drawn with
   // an opaque tint needs no blending.
   bool uploadedOpaque() const { return uploaded_opaque_; }
+  // Off screen: the software renderer's own pixels of the uploaded copy (ARGB8888 rows, top first; pitch in
+  // bytes), which the renderer reads to draw plain copies itself; nullptr otherwise.
+  const std::uint32_t* uploadedPixels() const { return uploaded_pixels_; }
+  int uploadedPitch() const { return uploaded_pitch_; }
   // A top-down RGBA32 surface of the memory copy (caller frees); for the codecs and uploads.
   SDL_Surface* ToSurface() const;
 
@@ -164,6 +168,8 @@ class Texture {
   std::uint64_t version_ = 1;
   Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
   SDL_Texture* gpu_ = nullptr;
+  const std::uint32_t* uploaded_pixels_ = nullptr;
+  int uploaded_pitch_ = 0;
   std::uint64_t uploaded_version_ = 0;
   // Written since the last upload: columns [x0, x1), rows [y0, y1); empty when x0 >= x1.
   void MarkAll();

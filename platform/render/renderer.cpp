@@ -14,6 +14,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/render/soft_copy.h"
 #include "platform/render/text_engine.h"
 
 namespace lumo {
@@ -224,6 +225,7 @@ Renderer::Renderer(const RendererOptions& options) : options_(options) {
   white->name = "white";
   white_ = Sprite::Create(white, 1.0f);
   text_ = std::make_unique<TextEngine>(*this, options_.regular_font, options_.bold_font);
+  ApplyClip();
 }
 
 Renderer::~Renderer() {
@@ -284,14 +286,13 @@ void Renderer::Resize(int width, int height) {
   renderer_ = renderer;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   clips_.clear();
-  clip_empty_ = false;
+  ApplyClip();
 }
 
 void Renderer::Clear(const Color& color) {
   FlushQuads();
   clips_.clear();
-  clip_empty_ = false;
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  ApplyClip();
   const SDL_Color c = ToSdl(color);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -470,6 +471,23 @@ void Renderer::DrawQuad(const Quad& quad) {
     // their corners outside the picture must stay untouched.
     const Sprite* s = quad.sprite ? quad.sprite : white_.get();
     const bool opaque = c.a == 255 && s->texture->uploadedOpaque();
+    if (direct_copies_ && s->texture->uploadedPixels() && !s->texture->smooth && surface_) {
+      // Plain copies are drawn here, byte for byte as SDL would, without its per-copy set-up; what SDL
+      // has queued goes first.
+      SDL_RenderFlush(renderer_);
+      render_detail::SoftPixels pixels{s->texture->uploadedPixels(), s->texture->uploadedPitch() / 4,
+                                       s->texture->width(), s->texture->height()};
+      render_detail::SoftSurface target{static_cast<std::uint32_t*>(surface_->pixels),
+                                        surface_->pitch / 4,
+                                        surface_->w,
+                                        surface_->h,
+                                        soft_clip_[0],
+                                        soft_clip_[1],
+                                        soft_clip_[2],
+                                        soft_clip_[3]};
+      render_detail::SoftCopy copy{src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, c.a, !opaque};
+      if (render_detail::SoftDraw(pixels, target, copy)) return;
+    }
     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
   } else {
@@ -592,6 +610,9 @@ std::optional<Rect> Renderer::clip() const {
 
 void Renderer::ApplyClip() {
   FlushQuads();
+  const int out_w = surface_ ? surface_->w : 0;
+  const int out_h = surface_ ? surface_->h : 0;
+  soft_clip_ = {0, 0, out_w, out_h};
   if (clips_.empty()) {
     clip_empty_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -607,6 +628,7 @@ void Renderer::ApplyClip() {
   if (clip_empty_) return;
   const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
   SDL_RenderSetClipRect(renderer_, &clip);
+  soft_clip_ = {std::max(0, x0), std::max(0, y0), std::min(out_w, x1), std::min(out_h, y1)};
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -454,8 +454,23 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
   }
   if (!gpu_) {
     // ARGB8888 is the layout SDL's software blitters have fast paths for; pixels convert on upload.
-    gpu_ = SDL_CreateTexture(device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    // Off screen the copy is a streaming one: locking it answers where the software renderer keeps its
+    // pixels, so the renderer can draw plain copies of it itself.
+    const bool offscreen = renderer.output() == RenderOutput::Offscreen;
+    gpu_ = SDL_CreateTexture(device, SDL_PIXELFORMAT_ARGB8888,
+                             offscreen ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) return nullptr;
+    uploaded_pixels_ = nullptr;
+    uploaded_pitch_ = 0;
+    if (offscreen) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(gpu_, nullptr, &pixels, &pitch) == 0) {
+        uploaded_pixels_ = static_cast<const std::uint32_t*>(pixels);
+        uploaded_pitch_ = pitch;
+        SDL_UnlockTexture(gpu_);
+      }
+    }
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
     uploaded_by_ = &renderer;
     renderer.TrackUpload(this);
@@ -510,6 +525,8 @@ void Texture::ForgetUpload() {
   if (gpu_) SDL_DestroyTexture(gpu_);
   if (uploaded_by_) uploaded_by_->UntrackUpload(this);
   gpu_ = nullptr;
+  uploaded_pixels_ = nullptr;
+  uploaded_pitch_ = 0;
   uploaded_by_ = nullptr;
   uploaded_version_ = 0;
   uploaded_opaque_ = false;

@@ -71,7 +71,7 @@ std::optional<int> PointerButton(Uint8 sdl_button) {
 }  // namespace
 
 WindowBackend::WindowBackend(lumo::Engine& engine, lumo::Renderer& renderer)
-    : engine_(engine), renderer_(renderer), window_(SDL_RenderGetWindow(renderer.device())) {
+    : engine_(engine), renderer_(renderer), window_(renderer.window()) {
   // Without a display SDL quietly falls back to a video driver that shows nothing; say so, since a window
   // nobody can see looks like a hang.
   const char* driver = SDL_GetCurrentVideoDriver();

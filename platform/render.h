@@ -87,6 +87,9 @@ class Renderer {
   // Changes the output size: a new surface off-screen, a window resize otherwise.
   void Resize(int width, int height);
   RenderOutput output() const { return options_.output; }
+  // Whether frames are drawn by the processor into a surface the renderer holds: always off screen, and in a
+  // window whose only OpenGL rasterises on the processor too (the frames are then copied to the window).
+  bool drawsToSurface() const { return surface_ != nullptr; }
 
   // Starts a frame: no clip, the whole output filled with `color`.
   void Clear(const Color& color);
@@ -210,6 +213,8 @@ class Renderer {
   // --- Device access (the render and UI kinds only) ------------------------------------------------------
   // The SDL renderer; nullptr never while the Renderer lives.
   SDL_Renderer* device() const { return renderer_; }
+  // The window; nullptr off screen.
+  SDL_Window* window() const { return window_; }
   // Textures uploaded to this renderer forget their copies when it goes away.
   void TrackUpload(Texture* texture) { uploads_.insert(texture); }
   void UntrackUpload(Texture* texture) { uploads_.erase(texture); }
@@ -227,12 +232,16 @@ class Renderer {
 
  private:
   void ApplyClip();
+  void ReplaceSurface(int width, int height);
+  void ShowSurface();
   std::vector<std::uint8_t> ReadFramePNG();
   SDL_Texture* SpriteTexture(const Sprite* sprite, Rect& source_top_down);
 
   RendererOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // Offscreen target
+  SDL_Surface* surface_ = nullptr;  // what the frames are drawn into, off screen (and see drawsToSurface)
+  bool window_shows_surface_ = false;
+  bool show_failed_ = false;  // said once
   SDL_Renderer* renderer_ = nullptr;
   bool video_initialised_ = false;
   std::uint64_t frame_ = 0;

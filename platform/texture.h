@@ -146,7 +146,7 @@ class Texture {
   // True when every pixel of the uploaded copy is fully opaque (found at upload): such a picture drawn with
   // an opaque tint needs no blending.
   bool uploadedOpaque() const { return uploaded_opaque_; }
-  // Off screen: the software renderer's own pixels of the uploaded copy (ARGB8888 rows, top first; pitch in
+  // Drawn to a surface: the software renderer's own pixels of the uploaded copy (ARGB8888 rows, top first; pitch in
   // bytes), which the renderer reads to draw plain copies itself; nullptr otherwise.
   const std::uint32_t* uploadedPixels() const { return uploaded_pixels_; }
   int uploadedPitch() const { return uploaded_pitch_; }

@@ -16,6 +16,7 @@
 #include "platform/render.h"
 #include "platform/render/soft_copy.h"
 #include "platform/render/text_engine.h"
+#include "platform/text.h"
 
 namespace lumo {
 
@@ -182,6 +183,23 @@ std::vector<std::uint8_t> EncodeRgbaPng(const std::uint8_t* pixels, int width, i
   return out;
 }
 
+// Whether `renderer` is OpenGL rasterised on the processor.
+bool OnlySoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get_string) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (!name) return false;
+  const std::string lower = ToLowerAscii(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "software rasterizer", "swrast"})
+    if (lower.find(software) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -206,6 +224,27 @@ Renderer::Renderer(const RendererOptions& options) : options_(options) {
     Uint32 flags = SDL_RENDERER_ACCELERATED;
     if (options_.vsync == VSync::On) flags |= SDL_RENDERER_PRESENTVSYNC;
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OnlySoftwareGl(renderer_)) {
+      // An OpenGL that rasterises on the processor (Mesa's llvmpipe, as under Xvfb or in a virtual machine)
+      // draws our many small quads slower than the off-screen drawing does: draw off screen and show each
+      // finished frame in the window through X directly (a texture of that same OpenGL costs more).
+      int w = options_.width;
+      int h = options_.height;
+      SDL_GetWindowSize(window_, &w, &h);
+      surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, kSurfaceFormat);
+      SDL_Renderer* drawing = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+      if (drawing) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = drawing;
+        window_shows_surface_ = true;
+        SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+        Log::Info("Renderer: OpenGL draws on the processor here; frames are drawn off screen and shown whole");
+      } else if (surface_) {
+        SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+      }
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   } else {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, kSurfaceFormat);
@@ -244,6 +283,11 @@ Renderer::~Renderer() {
 int Renderer::width() const {
   int w = options_.width;
   int h = options_.height;
+  // A window showing the off-screen surface answers its own size: the surface follows it at the next frame.
+  if (window_shows_surface_) {
+    SDL_GetWindowSize(window_, &w, &h);
+    return std::max(1, w);
+  }
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   return w;
 }
@@ -251,6 +295,10 @@ int Renderer::width() const {
 int Renderer::height() const {
   int w = options_.width;
   int h = options_.height;
+  if (window_shows_surface_) {
+    SDL_GetWindowSize(window_, &w, &h);
+    return std::max(1, h);
+  }
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   return h;
 }
@@ -263,8 +311,14 @@ void Renderer::Resize(int width, int height) {
   options_.height = height;
   if (window_) {
     SDL_SetWindowSize(window_, width, height);
+    if (window_shows_surface_) ReplaceSurface(this->width(), this->height());
     return;
   }
+  ReplaceSurface(width, height);
+}
+
+void Renderer::ReplaceSurface(int width, int height) {
+  FlushQuads();
   // A software renderer is bound to its surface: make both anew. Uploaded copies go with the old one.
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kSurfaceFormat);
   if (!surface) {
@@ -284,6 +338,8 @@ void Renderer::Resize(int width, int height) {
   SDL_FreeSurface(surface_);
   surface_ = surface;
   renderer_ = renderer;
+  // The frame is copied to the window as it is, not blended over what it showed.
+  if (window_shows_surface_) SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   clips_.clear();
   ApplyClip();
@@ -291,6 +347,7 @@ void Renderer::Resize(int width, int height) {
 
 void Renderer::Clear(const Color& color) {
   FlushQuads();
+  if (window_shows_surface_ && (surface_->w != width() || surface_->h != height())) ReplaceSurface(width(), height());
   clips_.clear();
   ApplyClip();
   const SDL_Color c = ToSdl(color);
@@ -315,8 +372,17 @@ void Renderer::Present() {
     }
   }
   SDL_RenderPresent(renderer_);
+  if (window_shows_surface_) ShowSurface();
   text_->EndFrame();
   ++frame_;
+}
+
+void Renderer::ShowSurface() {
+  SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!shown || SDL_BlitSurface(surface_, nullptr, shown, nullptr) != 0 || SDL_UpdateWindowSurface(window_) != 0) {
+    if (!show_failed_) Log::Error(std::string("Renderer: cannot show the frame in the window: ") + SDL_GetError());
+    show_failed_ = true;
+  }
 }
 
 std::shared_ptr<Texture> Renderer::CaptureFrame() {
@@ -424,7 +490,7 @@ void Renderer::DrawQuad(const Quad& quad) {
   if (flip & static_cast<int>(Flip::Horizontal))
     sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_HORIZONTAL);
   if (flip & static_cast<int>(Flip::Vertical)) sdl_flip = static_cast<SDL_RendererFlip>(sdl_flip | SDL_FLIP_VERTICAL);
-  if (options_.output == RenderOutput::Window) {
+  if (!surface_) {
     const Sprite* s = quad.sprite ? quad.sprite : white_.get();
     const bool opaque = c.a == 255 && s->texture->uploadedOpaque() && quad.angle == 0.0f;
     const int blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;

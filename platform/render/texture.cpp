@@ -454,9 +454,9 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
   }
   if (!gpu_) {
     // ARGB8888 is the layout SDL's software blitters have fast paths for; pixels convert on upload.
-    // Off screen the copy is a streaming one: locking it answers where the software renderer keeps its
+    // Drawn to a surface, the copy is a streaming one: locking it answers where the software renderer keeps its
     // pixels, so the renderer can draw plain copies of it itself.
-    const bool offscreen = renderer.output() == RenderOutput::Offscreen;
+    const bool offscreen = renderer.drawsToSurface();
     gpu_ = SDL_CreateTexture(device, SDL_PIXELFORMAT_ARGB8888,
                              offscreen ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) return nullptr;

@@ -81,7 +81,8 @@ class VirtualDisplay {
 // The lumo program in a window of `display`, driven line by line.
 class WindowedLumo {
  public:
-  WindowedLumo(const std::string& display, const fs::path& dir, std::vector<std::string> extra = {}) {
+  WindowedLumo(const std::string& display, const fs::path& dir, std::vector<std::string> extra = {},
+               std::vector<std::string> extra_env = {}) {
     std::vector<std::string> args = {"--drive", "--scene", "TestCard", "--data-dir", dir.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     // The test environment selects SDL's dummy drivers; this program wants the real X display.
@@ -102,6 +103,7 @@ class WindowedLumo {
     env_strings.push_back("SDL_VIDEODRIVER=x11");
     env_strings.push_back("SDL_AUDIODRIVER=dummy");
     env_strings.push_back("ASAN_OPTIONS=" + asan_options);
+    env_strings.insert(env_strings.end(), extra_env.begin(), extra_env.end());
     child_.Start(LUMO_EXECUTABLE, args, dir / "stderr.txt", env_strings);
   }
 
@@ -155,6 +157,30 @@ class WindowedProgram : public ::testing::Test {
       if (holds(state)) return true;
     }
     return false;
+  }
+
+  // The test card after ten frames, drawn headless: the frame every window must show.
+  fs::path HeadlessTestCard() {
+    const fs::path offscreen = dir_ / "offscreen.png";
+    const fs::path data = dir_ / "headless";
+    fs::create_directories(data);
+    auto run = lumo_test::RunLumo(
+        {"--headless", "--drive", "--scene", "TestCard", "--size", "1280x720", "--data-dir", data.string()},
+        "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"screenshot\",\"file\":\"" + offscreen.string() + "\"}\n",
+        dir_ / "headless-stderr.txt");
+    EXPECT_EQ(run.exit_code, 0);
+    return offscreen;
+  }
+  // The test card after ten frames in a window with `env` added.
+  fs::path WindowedTestCard(const std::vector<std::string>& env, std::string* log) {
+    WindowedLumo lumo(display_->name(), dir_, {}, env);
+    EXPECT_TRUE(lumo.running());
+    EXPECT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 10}})["ok"], true) << lumo.Stderr();
+    const fs::path windowed = dir_ / "window.png";
+    EXPECT_EQ(lumo.Ask({{"cmd", "screenshot"}, {"file", windowed.string()}})["ok"], true) << lumo.Stderr();
+    EXPECT_EQ(lumo.Finish(), 0);
+    if (log) *log = lumo.Stderr();
+    return windowed;
   }
 
   std::unique_ptr<VirtualDisplay> display_;
@@ -271,22 +297,9 @@ namespace {
 // A window gathers its quads into geometry calls; what it shows must still be what the exact off-screen
 // drawing shows (up to the edge pixels the two rasterisers place differently).
 TEST_F(WindowedProgram, BatchedWindowFramesShowWhatTheOffscreenOneShows) {
-  WindowedLumo lumo(display_->name(), dir_);
-  ASSERT_TRUE(lumo.running());
-  ASSERT_EQ(lumo.Ask({{"cmd", "step"}, {"frames", 10}})["ok"], true) << lumo.Stderr();
-  const fs::path windowed = dir_ / "window.png";
-  ASSERT_EQ(lumo.Ask({{"cmd", "screenshot"}, {"file", windowed.string()}})["ok"], true) << lumo.Stderr();
-  EXPECT_EQ(lumo.Finish(), 0);
-
-  const fs::path offscreen = dir_ / "offscreen.png";
-  const fs::path data = dir_ / "headless";
-  fs::create_directories(data);
-  auto run = lumo_test::RunLumo(
-      {"--headless", "--drive", "--scene", "TestCard", "--size", "1280x720", "--data-dir", data.string()},
-      "{\"cmd\":\"step\",\"frames\":10}\n{\"cmd\":\"screenshot\",\"file\":\"" + offscreen.string() + "\"}\n",
-      dir_ / "headless-stderr.txt");
-  ASSERT_EQ(run.exit_code, 0);
-
+  // OpenGL asked for by name: the window draws its quads batched through it, whatever rasterises it.
+  const fs::path windowed = WindowedTestCard({"SDL_RENDER_DRIVER=opengl"}, nullptr);
+  const fs::path offscreen = HeadlessTestCard();
   auto a = lumo::Texture::LoadFromFile(windowed.string());
   auto b = lumo::Texture::LoadFromFile(offscreen.string());
   ASSERT_TRUE(a && b);
@@ -300,6 +313,19 @@ TEST_F(WindowedProgram, BatchedWindowFramesShowWhatTheOffscreenOneShows) {
     if (d > 24) ++differ;
   }
   EXPECT_LT(differ, pa.size() / 50) << differ << " of " << pa.size() << " pixels differ";
+}
+
+// Xvfb's OpenGL rasterises on the processor: the window then shows frames drawn as headless, pixel for pixel.
+TEST_F(WindowedProgram, AWindowOverProcessorOpenGlShowsTheHeadlessFrameExactly) {
+  std::string log;
+  const fs::path windowed = WindowedTestCard({}, &log);
+  if (log.find("frames are drawn off screen") == std::string::npos)
+    GTEST_SKIP() << "this display's OpenGL does not rasterise on the processor";
+  const fs::path offscreen = HeadlessTestCard();
+  auto a = lumo::Texture::LoadFromFile(windowed.string());
+  auto b = lumo::Texture::LoadFromFile(offscreen.string());
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->GetPixels32() == b->GetPixels32());
 }
 
 // The bot in a window plays at normal speed with its finger drawn; capped, it ends with the limit line.

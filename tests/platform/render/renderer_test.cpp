@@ -358,3 +358,58 @@ TEST_F(RendererQuads, ScreenshotToAnUnwritablePlaceFailsLoudly) {
 
 }  // namespace
 }  // namespace lumo
+
+namespace lumo {
+namespace {
+
+// Plain quads drawn straight into the surface and everything else drawn by SDL share one frame: the order,
+// the clips and the pictures changed between frames must come out as with every quad through SDL.
+TEST(RendererDirectCopies, AMixedFrameEqualsTheSameFrameDrawnThroughSdl) {
+  auto picture = std::make_shared<Texture>(24, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      picture->SetPixel32(x, y,
+                          Color32{static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 15), 90,
+                                  static_cast<std::uint8_t>((x + y) % 3 == 0 ? 255 : x * 11)});
+  picture->Apply();
+  auto sprite = Sprite::Create(picture, 1.0f);
+  auto opaque = testing::SolidSprite(8, 8, Color32{30, 200, 120, 255});
+  auto draw = [&](bool direct) {
+    picture->SetPixel32(3, 3, Color32{0, 45, 90, 0});
+    picture->Apply();
+    RendererOptions options;
+    options.width = 320;
+    options.height = 200;
+    Renderer renderer(options);
+    renderer.SetDirectCopies(direct);
+    renderer.Clear(Color(0.2f, 0.3f, 0.4f, 1));
+    Renderer::Quad quad;
+    for (int i = 0; i < 60; ++i) {
+      quad.sprite = i % 5 == 0 ? opaque.get() : sprite.get();
+      quad.rect = Rect(-20.0f + static_cast<float>(i * 6) + 0.37f * static_cast<float>(i % 3),
+                       -10.0f + static_cast<float>((i * 37) % 190), 10.0f + static_cast<float>(i % 9) * 7.3f,
+                       8.0f + static_cast<float>(i % 4) * 9.1f);
+      quad.angle = i % 7 == 0 ? 25.0f : 0.0f;
+      quad.flip = i % 11 == 0 ? Renderer::Flip::Horizontal : Renderer::Flip::None;
+      quad.color = i % 4 == 0 ? Color(1, 0.5f, 0.8f, 0.6f) : Color(1, 1, 1, 1);
+      if (i == 20) renderer.PushClip(Rect(40, 30, 150, 100));
+      if (i == 40) renderer.PopClip();
+      if (i == 30) renderer.FillRect(Rect(10, 10, 50, 40), Color(1, 1, 0, 0.5f));
+      if (i == 45) {
+        // The picture changes after quads of it were drawn: they keep showing it as it was.
+        picture->SetPixel32(3, 3, Color32{255, 0, 0, 255});
+        picture->Apply();
+      }
+      renderer.DrawQuad(quad);
+    }
+    renderer.DrawText("Lumo", Renderer::TextStyle{}, Rect(100, 120, 200, 60));
+    return renderer.CaptureFrame();
+  };
+  auto direct = draw(true);
+  auto through_sdl = draw(false);
+  ASSERT_TRUE(direct && through_sdl);
+  EXPECT_TRUE(direct->GetPixels32() == through_sdl->GetPixels32());
+}
+
+}  // namespace
+}  // namespace lumo

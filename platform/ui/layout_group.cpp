@@ -65,9 +65,8 @@ std::vector<RectTransform*> Children(const GameObject* go) {
 
 // The size of a rectangle inside its parent (before this group moves it).
 Vector2 CurrentSize(const RectTransform* rt) {
-  auto node = ui_detail::NodeOf(rt->gameObject());
-  if (!node) return rt->sizeDelta();
-  return node->local.size();
+  auto size = ui_detail::LocalSizeOf(rt->gameObject());
+  return size ? *size : rt->sizeDelta();
 }
 
 }  // namespace
@@ -111,8 +110,9 @@ std::uint64_t HorizontalOrVerticalLayoutGroup::InputsDigest() const {
   d.Add(childControlHeight);
   d.Add(childForceExpandWidth);
   d.Add(childForceExpandHeight);
-  for (Transform* t : transform()->children()) {
-    const GameObject* g = t->gameObject();
+  const Transform* self = transform();
+  for (int i = 0; i < self->childCount(); ++i) {
+    const GameObject* g = self->GetChild(i)->gameObject();
     d.Add(-1);  // each child's values apart from the next one's
     if (!g->activeSelf() || !g->rectTransform()) continue;
     if (auto* le = g->GetComponent<LayoutElement>(); le && le->enabled()) {

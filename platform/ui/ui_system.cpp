@@ -167,6 +167,31 @@ std::optional<Node> NodeOf(const GameObject* go) {
   return n;
 }
 
+namespace {
+// The local rectangle of `t`, as the walk from the top canvas's object `top` down gives it (ChildNode's
+// placement without the rest of the node).
+Rect LocalRectUnder(const Transform* t, const GameObject* top, Canvas* canvas) {
+  if (t->gameObject() == top) {
+    Vector2 size = canvas->size();
+    return Rect(-size.x / 2, -size.y / 2, size.x, size.y);
+  }
+  Rect parent = LocalRectUnder(t->parent(), top, canvas);
+  Vector2 pivotPos, size;
+  Vector2 pivot{0.5f, 0.5f};
+  if (auto* rt = t->gameObject()->rectTransform()) {
+    Place(*rt, parent, pivotPos, size);
+    pivot = rt->pivot();
+  }
+  return Rect(-size.x * pivot.x, -size.y * pivot.y, size.x, size.y);
+}
+}  // namespace
+
+std::optional<Vector2> LocalSizeOf(const GameObject* go) {
+  Canvas* top = TopCanvas(go);
+  if (!top) return std::nullopt;
+  return LocalRectUnder(go->transform(), top->gameObject(), top).size();
+}
+
 State* Current() {
   auto s = g_state.lock();
   if (s && s->engine == Engine::Current()) return s.get();

@@ -23,6 +23,7 @@
 //   The kind installs itself on the engine the first time a canvas or event system wakes (UI::Install):
 //     - PreUpdate hook: layout groups are applied, then the pointer is routed (so Update sees the results).
 //     - PostLateUpdate hook: layout groups are applied again (for changes made during the frame).
+//     Each time only canvases where something changed since their last layout are laid out again.
 //     - An overlay drawer on the current render system: root canvases draw in rising sorting order (ties in
 //       the order they first woke), each tree in sibling order (parents under children), masks clip their
 //       children, canvas-group alpha multiplies the colours.

@@ -52,7 +52,7 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (gameObject()) gameObject()->transform()->MarkLayoutChanged();
+  if (IsAlive() && gameObject()) gameObject()->transform()->MarkLayoutChanged();
   if (!IsAlive() || !gameObject() || !awoken_) return;
   GameObject* g = gameObject();
   if (!g->activeInHierarchy() || g->constructing_) return;

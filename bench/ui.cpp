@@ -1,8 +1,9 @@
-// Cost of the UI's per-frame work on a screen of many elements: hit testing a point, and drawing every
-// canvas into the software renderer.
+// Cost of the UI's per-frame work on a screen of many elements: hit testing a point, drawing every canvas
+// into the software renderer, and the layout of a screen of layout groups.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/render.h"
@@ -64,5 +65,52 @@ void BM_DrawCanvases(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DrawCanvases)->Arg(50)->Arg(400);
+
+// A canvas with a column of rows of `count` labelled cells in all, laid out by groups.
+struct GroupScene {
+  explicit GroupScene(int count) {
+    Log::SetStderr(false);
+    Canvas* canvas = GameObject::CreateUI("Canvas")->AddComponent<Canvas>();
+    GameObject* column = GameObject::CreateUI("Column", canvas);
+    StretchToParent(column->rectTransform());
+    column->AddComponent<VerticalLayoutGroup>()->spacing = 4;
+    GameObject* row = nullptr;
+    for (int i = 0; i < count; ++i) {
+      if (i % 10 == 0) {
+        row = GameObject::CreateUI("Row", column);
+        row->AddComponent<HorizontalLayoutGroup>()->spacing = 2;
+      }
+      GameObject* cell = GameObject::CreateUI("Cell", row);
+      cell->AddComponent<Image>();
+      cell->AddComponent<LayoutElement>()->preferredWidth = 40;
+      GameObject* label = GameObject::CreateUI("Label", cell);
+      StretchToParent(label->rectTransform());
+      cells.push_back(cell);
+    }
+    for (int i = 0; i < 4; ++i) UI::UpdateLayout();
+  }
+  Engine engine;
+  std::vector<GameObject*> cells;
+};
+
+// A frame's layout with nothing changed.
+void BM_UpdateLayoutAtRest(benchmark::State& state) {
+  GroupScene scene(static_cast<int>(state.range(0)));
+  for (auto _ : state) UI::UpdateLayout();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateLayoutAtRest)->Arg(50)->Arg(400);
+
+// A frame's layout after one cell moved (the group puts it back).
+void BM_UpdateLayoutOneChange(benchmark::State& state) {
+  GroupScene scene(static_cast<int>(state.range(0)));
+  RectTransform* moved = scene.cells[scene.cells.size() / 2]->rectTransform();
+  for (auto _ : state) {
+    moved->SetAnchoredPosition({1, 1});
+    UI::UpdateLayout();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateLayoutOneChange)->Arg(50)->Arg(400);
 
 }  // namespace

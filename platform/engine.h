@@ -37,6 +37,7 @@
 // exception's what() text, and the frame goes on.
 #pragma once
 
+#include <bit>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -591,7 +592,11 @@ class Transform : public Component {
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) {
+    if (!SameBits(s.x, localScale_.x) || !SameBits(s.y, localScale_.y) || !SameBits(s.z, localScale_.z))
+      MarkLayoutChanged();
+    localScale_ = s;
+  }
   // localRotation = localRotation * q.
   void MultiplyLocalRotation(Quaternion q) { localRotation_ = localRotation_ * q; }
   // Rotates by Euler angles in local space.
@@ -636,10 +641,29 @@ class Transform : public Component {
   // True for a RectTransform.
   bool isRect() const { return isRect_; }
 
+  // Layout bookkeeping of the UI kind. A change that can move a rectangle a layout reads (placement, scale,
+  // the tree, the active and enabled flags, components) stamps this transform and its ancestors with the
+  // current layout generation, stopping at one already stamped in it, so a canvas tells at a glance whether
+  // anything under it changed since it was last laid out.
+  void MarkLayoutChanged() { StampLayout(this); }
+  std::uint64_t layoutStamp() const { return layoutStamp_; }
+  static std::uint64_t layoutGeneration() { return layoutGeneration_; }
+  // Starts a new generation (the UI kind, around its layout passes); answers it.
+  static std::uint64_t NextLayoutGeneration() { return ++layoutGeneration_; }
+
  protected:
   Transform() = default;
   bool isRect_ = false;
   Vector3 localPosition_{};  // for a RectTransform only z is used; x, y come from the anchored data
+  // Exact comparison for the change marks: -0 and 0 print differently, so only equal bits are no change.
+  static bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+  static bool SameBits(Vector2 a, Vector2 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y); }
+  // Stamps `from` and its ancestors up to the first already stamped in this generation (whose ancestors
+  // are stamped too).
+  static void StampLayout(Transform* from) {
+    for (Transform* t = from; t && t->layoutStamp_ != layoutGeneration_; t = t->parent_)
+      t->layoutStamp_ = layoutGeneration_;
+  }
 
  private:
   friend class GameObject;
@@ -649,6 +673,8 @@ class Transform : public Component {
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  std::uint64_t layoutStamp_ = 0;
+  static inline std::uint64_t layoutGeneration_ = 1;
 };
 
 // Rectangle layout of a UI object. The rectangle is placed relative to the parent's rectangle: the anchors
@@ -662,15 +688,30 @@ class RectTransform final : public Transform {
   RectTransform() { isRect_ = true; }
 
   Vector2 anchorMin() const { return anchorMin_; }
-  void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
+  void SetAnchorMin(Vector2 v) {
+    if (!SameBits(v, anchorMin_)) MarkLayoutChanged();
+    anchorMin_ = v;
+  }
   Vector2 anchorMax() const { return anchorMax_; }
-  void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
+  void SetAnchorMax(Vector2 v) {
+    if (!SameBits(v, anchorMax_)) MarkLayoutChanged();
+    anchorMax_ = v;
+  }
   Vector2 pivot() const { return pivot_; }
-  void SetPivot(Vector2 v) { pivot_ = v; }
+  void SetPivot(Vector2 v) {
+    if (!SameBits(v, pivot_)) MarkLayoutChanged();
+    pivot_ = v;
+  }
   Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+  void SetAnchoredPosition(Vector2 v) {
+    if (!SameBits(v, anchoredPosition_)) MarkLayoutChanged();
+    anchoredPosition_ = v;
+  }
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+  void SetSizeDelta(Vector2 v) {
+    if (!SameBits(v, sizeDelta_)) MarkLayoutChanged();
+    sizeDelta_ = v;
+  }
   // Lower-left and upper-right corner offsets from the anchors.
   Vector2 offsetMin() const;
   void SetOffsetMin(Vector2 v);

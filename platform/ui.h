@@ -23,6 +23,7 @@
 //   The kind installs itself on the engine the first time a canvas or event system wakes (UI::Install):
 //     - PreUpdate hook: layout groups are applied, then the pointer is routed (so Update sees the results).
 //     - PostLateUpdate hook: layout groups are applied again (for changes made during the frame).
+//     Each time only canvases where something changed since their last layout are laid out again.
 //     - An overlay drawer on the current render system: root canvases draw in rising sorting order (ties in
 //       the order they first woke), each tree in sibling order (parents under children), masks clip their
 //       children, canvas-group alpha multiplies the colours.
@@ -143,7 +144,29 @@ class Canvas : public Behaviour {
   void OnDisable() override;
 
  private:
+  friend class UI;
   std::uint64_t wake_index_ = 0;
+  // What the last layout of this canvas (as a top-most one) saw: the screen, the scaler's settings, and
+  // for a canvas with layout groups the layout generation it ended in. Another screen or scaler setting, or
+  // a stamp of a later generation under a canvas with groups, asks for a new layout.
+  struct ScalerSettings {
+    bool on = false;
+    int mode = 0, match = 0;
+    float factor = 0, weight = 0;
+    Vector2 reference;
+    bool operator==(const ScalerSettings& o) const {
+      return on == o.on && mode == o.mode && match == o.match && factor == o.factor && weight == o.weight &&
+             reference.x == o.reference.x && reference.y == o.reference.y;
+    }
+  };
+  struct LaidOut {
+    bool done = false;
+    bool grouped = false;          // it had layout groups
+    std::uint64_t generation = 0;  // of the last layout of its groups
+    int screenWidth = 0, screenHeight = 0;
+    ScalerSettings scaler;
+    Vector2 size;  // the canvas size for that screen and scaler
+  } laid_out_;
 };
 
 // How a scaler picks the scale factor.
@@ -751,11 +774,17 @@ class HorizontalOrVerticalLayoutGroup : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Digest of what this group reads that has no setter to tell of a change: its own settings, and its
+  // children's layout elements and preferred sizes (a text's words and font size, an image's sprite).
+  std::uint64_t InputsDigest() const;
+
  protected:
   explicit HorizontalOrVerticalLayoutGroup(int mainAxis) : main_axis_(mainAxis) {}
 
  private:
+  friend class UI;
   int main_axis_;
+  std::uint64_t inputs_digest_ = 0;  // as of the last layout
 };
 
 // Children in a row, left to right.
@@ -955,11 +984,13 @@ class UI {
 
   // Keeps the root canvases at screen size and places the children of every active layout group (parents
   // before children). Only layout groups move rectangles, so it visits the groups on the kind's list (kept
-  // by their enable and disable) instead of walking every canvas tree; a canvas without a group costs
-  // nothing beyond its root's size.
+  // by their enable and disable) instead of walking every canvas tree, and only for canvases where
+  // something changed since their last layout (a stamp under the canvas, see Transform::MarkLayoutChanged;
+  // another screen size or scaler setting; a group's inputs digest; a layout that itself moved something
+  // runs once more). A canvas where nothing changed costs a few comparisons.
   static void UpdateLayout();
-  // Debug switch: walk every canvas tree for its groups on each layout, as before the list (the switch is
-  // also on when the environment has LUMO_FULL_LAYOUT=1). Both give the same rectangles.
+  // Debug switch: walk every canvas tree for its groups on each layout, with no change tracking (the switch
+  // is also on when the environment has LUMO_FULL_LAYOUT=1). Both give the same rectangles.
   static void SetFullLayout(bool on);
   static bool fullLayout();
   // Draws every root canvas above the world into `renderer` (what the overlay does each frame).

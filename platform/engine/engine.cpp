@@ -155,6 +155,7 @@ GameObject* Engine::Impl::NewObject(std::string name, Transform* parent, bool ui
   if (parent) {
     g->transform_->parent_ = parent;
     parent->children_.push_back(g->transform_);
+    g->transform_->MarkLayoutChanged();
     g->sceneId_ = parent->gameObject()->sceneId_;
     g->activeInHierarchy_ = parent->gameObject()->activeInHierarchy_;
   } else {
@@ -309,6 +310,7 @@ void Engine::Impl::DestroyComponentNow(Component* c) {
     Unregister(b);
   }
   c->life_->alive = false;
+  g->transform_->MarkLayoutChanged();
   auto it = std::find_if(g->components_.begin(), g->components_.end(), [&](auto& p) { return p.get() == c; });
   if (it != g->components_.end()) {
     componentGraveyard.push_back(std::move(*it));
@@ -319,6 +321,7 @@ void Engine::Impl::DestroyComponentNow(Component* c) {
 void Engine::Impl::DetachFromPlace(GameObject* g) {
   Transform* t = g->transform_;
   if (t->parent_) {
+    t->parent_->MarkLayoutChanged();
     auto& kids = t->parent_->children_;
     kids.erase(std::remove(kids.begin(), kids.end(), t), kids.end());
     t->parent_ = nullptr;

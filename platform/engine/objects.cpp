@@ -52,6 +52,7 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  if (IsAlive() && gameObject()) gameObject()->transform()->MarkLayoutChanged();
   if (!IsAlive() || !gameObject() || !awoken_) return;
   GameObject* g = gameObject();
   if (!g->activeInHierarchy() || g->constructing_) return;
@@ -106,6 +107,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  transform_->MarkLayoutChanged();
   if (auto b = dynamic_cast<Behaviour*>(raw)) {
     e.Register(b);
     if (activeInHierarchy_ && !constructing_) e.Activate(b);
@@ -133,6 +135,7 @@ RectTransform* GameObject::AddRectTransform() {
   old->children_.clear();
   e.componentGraveyard.push_back(std::move(components_[0]));
   components_[0] = std::move(r);
+  raw->MarkLayoutChanged();
   raw->SetLocalPosition(local);
   return raw;
 }
@@ -140,6 +143,7 @@ RectTransform* GameObject::AddRectTransform() {
 void GameObject::SetActive(bool active) {
   if (!IsAlive() || activeSelf_ == active) return;
   activeSelf_ = active;
+  transform_->MarkLayoutChanged();
   Core().RefreshActive(this);
 }
 
@@ -235,6 +239,8 @@ void Transform::SetParent(Transform* parent, ParentMode mode) {
   if (parent) {
     parent_ = parent;
     parent->children_.push_back(this);
+    // This subtree may carry stamps of the generation already: the new parent's line gets its own.
+    StampLayout(parent);
     e.SetSceneOfTree(g, parent->gameObject()->sceneId_);
   } else {
     SceneData* s = e.SceneById(g->sceneId_);
@@ -248,6 +254,7 @@ void Transform::SetParent(Transform* parent, ParentMode mode) {
     Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
     localScale_ = {SafeDivide(worldScale.x, ps.x), SafeDivide(worldScale.y, ps.y), SafeDivide(worldScale.z, ps.z)};
   }
+  MarkLayoutChanged();
   e.RefreshActive(g);
 }
 
@@ -309,6 +316,7 @@ void Transform::SetSiblingIndex(int index) {
     int n = static_cast<int>(list.size());
     int at = std::clamp(index, 0, n);
     list.insert(list.begin() + at, item);
+    MarkLayoutChanged();
   };
   if (parent_) {
     move(parent_->children_, this);
@@ -348,7 +356,7 @@ Vector2 RectTransform::DerivedLocalXY() const {
 
 void RectTransform::SetFromLocalXY(Vector2 xy) {
   Vector2 zeroRef = DerivedLocalXY() - anchoredPosition_;
-  anchoredPosition_ = xy - zeroRef;
+  SetAnchoredPosition(xy - zeroRef);
 }
 
 Vector2 RectTransform::offsetMin() const { return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_); }
@@ -359,22 +367,24 @@ Vector2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(Vector2 v) {
   Vector2 d = v - offsetMin();
-  sizeDelta_ -= d;
-  anchoredPosition_ += Vector2::Scale(d, Vector2::one() - pivot_);
+  SetSizeDelta(sizeDelta_ - d);
+  SetAnchoredPosition(anchoredPosition_ + Vector2::Scale(d, Vector2::one() - pivot_));
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
   Vector2 d = v - offsetMax();
-  sizeDelta_ += d;
-  anchoredPosition_ += Vector2::Scale(d, pivot_);
+  SetSizeDelta(sizeDelta_ + d);
+  SetAnchoredPosition(anchoredPosition_ + Vector2::Scale(d, pivot_));
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Vector2 ps = parentRect().size();
+  Vector2 sd = sizeDelta_;
   if (axis == Axis::Horizontal)
-    sizeDelta_.x = size - ps.x * (anchorMax_.x - anchorMin_.x);
+    sd.x = size - ps.x * (anchorMax_.x - anchorMin_.x);
   else
-    sizeDelta_.y = size - ps.y * (anchorMax_.y - anchorMin_.y);
+    sd.y = size - ps.y * (anchorMax_.y - anchorMin_.y);
+  SetSizeDelta(sd);
 }
 
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {

@@ -1,6 +1,7 @@
 // Horizontal and vertical layout groups, and stretching a rectangle over its parent.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/ui/ui_internal.h"
 
@@ -64,9 +65,8 @@ std::vector<RectTransform*> Children(const GameObject* go) {
 
 // The size of a rectangle inside its parent (before this group moves it).
 Vector2 CurrentSize(const RectTransform* rt) {
-  auto node = ui_detail::NodeOf(rt->gameObject());
-  if (!node) return rt->sizeDelta();
-  return node->local.size();
+  auto size = ui_detail::LocalSizeOf(rt->gameObject());
+  return size ? *size : rt->sizeDelta();
 }
 
 }  // namespace
@@ -82,6 +82,56 @@ void HorizontalOrVerticalLayoutGroup::OnDisable() {
   if (ui_detail::State* s = ui_detail::Current())
     std::erase_if(s->layoutGroups,
                   [this](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r || r.get() == this; });
+}
+
+namespace {
+// FNV-1a over the values fed in.
+struct Digest {
+  std::uint64_t h = 14695981039346656037ull;
+  void Bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  void Add(float v) { Bytes(&v, sizeof v); }
+  void Add(int v) { Bytes(&v, sizeof v); }
+  void Add(bool v) { Add(v ? 1 : 0); }
+};
+}  // namespace
+
+std::uint64_t HorizontalOrVerticalLayoutGroup::InputsDigest() const {
+  Digest d;
+  d.Add(padding.left);
+  d.Add(padding.right);
+  d.Add(padding.top);
+  d.Add(padding.bottom);
+  d.Add(spacing);
+  d.Add(static_cast<int>(childAlignment));
+  d.Add(childControlWidth);
+  d.Add(childControlHeight);
+  d.Add(childForceExpandWidth);
+  d.Add(childForceExpandHeight);
+  const Transform* self = transform();
+  for (int i = 0; i < self->childCount(); ++i) {
+    const GameObject* g = self->GetChild(i)->gameObject();
+    d.Add(-1);  // each child's values apart from the next one's
+    if (!g->activeSelf() || !g->rectTransform()) continue;
+    if (auto* le = g->GetComponent<LayoutElement>(); le && le->enabled()) {
+      d.Add(le->ignoreLayout);
+      d.Add(le->minWidth);
+      d.Add(le->minHeight);
+      d.Add(le->preferredWidth);
+      d.Add(le->preferredHeight);
+      d.Add(le->flexibleWidth);
+      d.Add(le->flexibleHeight);
+    }
+    for (Graphic* gr : g->GetComponents<Graphic>()) {
+      if (!gr->enabled()) continue;
+      Vector2 p = gr->PreferredSize();
+      d.Add(p.x);
+      d.Add(p.y);
+    }
+  }
+  return d.h;
 }
 
 void HorizontalOrVerticalLayoutGroup::GetSizes(int axis, float& min, float& preferred, float& flexible) const {

@@ -49,6 +49,9 @@ void Place(const RectTransform& rt, const Rect& parentLocal, Vector2& pivotPos, 
 Canvas* TopCanvas(const GameObject* go);
 // Node of an object under a canvas, with groups and masks of its ancestors applied; nothing otherwise.
 std::optional<Node> NodeOf(const GameObject* go);
+// The size of an object's rectangle under its canvas (NodeOf's local size, without the groups and masks);
+// nothing outside a canvas.
+std::optional<Vector2> LocalSizeOf(const GameObject* go);
 // Node of a direct child, from its parent's node (applies the child's own groups).
 Node ChildNode(const Node& parent, GameObject* child);
 // Applies the groups of the node's own object.

@@ -167,6 +167,31 @@ std::optional<Node> NodeOf(const GameObject* go) {
   return n;
 }
 
+namespace {
+// The local rectangle of `t`, as the walk from the top canvas's object `top` down gives it (ChildNode's
+// placement without the rest of the node).
+Rect LocalRectUnder(const Transform* t, const GameObject* top, Canvas* canvas) {
+  if (t->gameObject() == top) {
+    Vector2 size = canvas->size();
+    return Rect(-size.x / 2, -size.y / 2, size.x, size.y);
+  }
+  Rect parent = LocalRectUnder(t->parent(), top, canvas);
+  Vector2 pivotPos, size;
+  Vector2 pivot{0.5f, 0.5f};
+  if (auto* rt = t->gameObject()->rectTransform()) {
+    Place(*rt, parent, pivotPos, size);
+    pivot = rt->pivot();
+  }
+  return Rect(-size.x * pivot.x, -size.y * pivot.y, size.x, size.y);
+}
+}  // namespace
+
+std::optional<Vector2> LocalSizeOf(const GameObject* go) {
+  Canvas* top = TopCanvas(go);
+  if (!top) return std::nullopt;
+  return LocalRectUnder(go->transform(), top->gameObject(), top).size();
+}
+
 State* Current() {
   auto s = g_state.lock();
   if (s && s->engine == Engine::Current()) return s.get();
@@ -372,15 +397,16 @@ void LayoutTree(GameObject* go) {
 // The canvas object itself stays where it is in the world (the origin unless moved): the UI lays its
 // rectangles out from the canvas size, and plain objects under the canvas's object (a level's puzzle) are
 // world objects that must not move or scale with the screen.
-void SizeRoot(Canvas* top) {
+void SizeRoot(Canvas* top, Vector2 size) {
   RectTransform* rt = top->gameObject()->rectTransform();
   if (!rt) return;
-  Vector2 size = top->size();
   rt->SetAnchorMin({0, 0});
   rt->SetAnchorMax({0, 0});
   rt->SetPivot({0.5f, 0.5f});
   rt->SetSizeDelta(size);
 }
+
+void SizeRoot(Canvas* top) { SizeRoot(top, top->size()); }
 
 }  // namespace
 }  // namespace ui_detail
@@ -449,30 +475,88 @@ bool UI::fullLayout() { return g_full_layout; }
 
 void UI::UpdateLayout() {
   State* s = Current();
-  const auto roots = RootCanvases();
   if (g_full_layout || !s) {
-    for (Canvas* c : roots) {
+    for (Canvas* c : RootCanvases()) {
       if (TopCanvas(c->gameObject()) != c) continue;
       SizeRoot(c);
       LayoutTree(c->gameObject());
     }
+    Transform::NextLayoutGeneration();
     return;
   }
+  // The active groups by their top-most canvas. Inputs without a setter: a group whose digest moved stamps
+  // its own object, so its canvas counts as changed.
   std::erase_if(s->layoutGroups, [](const Ref<HorizontalOrVerticalLayoutGroup>& r) { return !r; });
-  for (Canvas* c : roots) {
-    if (TopCanvas(c->gameObject()) != c) continue;
-    SizeRoot(c);
-    if (s->layoutGroups.empty()) continue;
-    // The groups of this canvas's tree, in the order the full walk runs them.
-    std::vector<std::pair<std::vector<int>, Ref<HorizontalOrVerticalLayoutGroup>>> mine;
-    for (const auto& ref : s->layoutGroups) {
-      HorizontalOrVerticalLayoutGroup* g = ref.get();
-      if (!g || !g->isActiveAndEnabled() || TopCanvas(g->gameObject()) != c) continue;
-      mine.emplace_back(TreeKey(g, c->gameObject()), ref);
+  std::vector<std::pair<Canvas*, HorizontalOrVerticalLayoutGroup*>> groups;
+  for (const auto& ref : s->layoutGroups) {
+    HorizontalOrVerticalLayoutGroup* g = ref.get();
+    if (!g || !g->isActiveAndEnabled()) continue;
+    Canvas* top = TopCanvas(g->gameObject());
+    if (!top) continue;
+    groups.emplace_back(top, g);
+    std::uint64_t digest = g->InputsDigest();
+    if (digest == g->inputs_digest_) continue;
+    g->inputs_digest_ = digest;
+    g->transform()->MarkLayoutChanged();
+  }
+  const int width = Screen::width(), height = Screen::height();
+  // The settings of a canvas's own scaler that its size depends on.
+  auto scalerOf = [](const Canvas* c) {
+    Canvas::ScalerSettings out;
+    auto* scaler = c->GetComponent<CanvasScaler>();
+    if (!scaler || !scaler->enabled()) return out;
+    out.on = true;
+    out.mode = static_cast<int>(scaler->uiScaleMode);
+    out.match = static_cast<int>(scaler->screenMatchMode);
+    out.factor = scaler->scaleFactor;
+    out.reference = scaler->referenceResolution;
+    out.weight = scaler->matchWidthOrHeight;
+    return out;
+  };
+  std::vector<std::pair<std::vector<int>, Ref<HorizontalOrVerticalLayoutGroup>>> mine;
+  for (const auto& ref : s->canvases) {
+    Canvas* c = ref.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    Canvas::LaidOut& last = c->laid_out_;
+    if (c->transform()->parent() && TopCanvas(c->gameObject()) != c) {
+      last.done = false;  // laid out with the canvas above it; on its own again, it starts afresh
+      continue;
     }
+    const Canvas::ScalerSettings scaler = scalerOf(c);
+    const bool resized =
+        !last.done || last.screenWidth != width || last.screenHeight != height || last.scaler != scaler;
+    if (resized) {
+      last.size = c->size();
+      last.screenWidth = width;
+      last.screenHeight = height;
+      last.scaler = scaler;
+    }
+    bool any = std::any_of(groups.begin(), groups.end(), [c](const auto& p) { return p.first == c; });
+    if (!any) {
+      // Without a group only the root's own rectangle is laid out: a few comparisons when it is in place.
+      SizeRoot(c, last.size);
+      last.done = true;
+      last.grouped = false;
+      continue;
+    }
+    if (!resized && last.grouped && c->transform()->layoutStamp() <= last.generation) continue;
+    // The canvas is laid out in a generation of its own: a stamp of that generation afterwards means the
+    // layout itself moved something, and the next layout runs again (as the full walk would, and get other
+    // rectangles from the moved ones); a layout that moved nothing leaves the canvas at rest.
+    const std::uint64_t generation = Transform::NextLayoutGeneration();
+    SizeRoot(c, last.size);
+    // The groups of this canvas's tree, in the order the full walk runs them.
+    mine.clear();
+    for (const auto& [top, g] : groups)
+      if (top == c) mine.emplace_back(TreeKey(g, c->gameObject()), g);
     std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [key, ref] : mine)
       if (HorizontalOrVerticalLayoutGroup* g = ref.get(); g && g->isActiveAndEnabled()) g->SetLayout();
+    last.done = true;
+    last.grouped = true;
+    last.generation = c->transform()->layoutStamp() == generation ? generation - 1 : generation;
+    // Changes from here on stamp a later generation than this layout.
+    Transform::NextLayoutGeneration();
   }
 }
 

@@ -1,5 +1,8 @@
 // Placement of UI rectangles: anchors and pivots, scale, the canvas scaler, layout groups, driver queries.
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "ui_fixture.h"
 
@@ -231,6 +234,211 @@ TEST_F(LayoutGroupTest, ListedGroupsPlaceAsTheFullWalk) {
     EXPECT_EQ(listed[i]->y, full[i]->y) << i;
     EXPECT_EQ(listed[i]->width, full[i]->width) << i;
     EXPECT_EQ(listed[i]->height, full[i]->height) << i;
+  }
+}
+
+// Every kind of change that can move a group's result, made under a canvas at rest, gives the same
+// rectangles with the change tracking as with the full walk, on the layout after the change and the next.
+TEST_F(LayoutGroupTest, EveryKindOfChangeUnderACanvasAtRestLaysOutAsTheFullWalk) {
+  struct World {
+    Canvas* canvas;
+    Canvas* bare;  // a canvas without groups
+    CanvasScaler* scaler;
+    GameObject *column, *row, *loose, *spare, *spareCell, *plain;
+    GameObject *cells[3], *kept;
+    HorizontalLayoutGroup* rowGroup;
+    VerticalLayoutGroup* columnGroup;
+    HorizontalLayoutGroup* looseGroup;
+    LayoutElement* element;
+    Text* text;
+    Image* image;
+    std::vector<GameObject*> watched;
+  };
+  auto texture = std::make_shared<Texture>(24, 12);
+  auto otherTexture = std::make_shared<Texture>(40, 8);
+  // A column stretched over the canvas (the screen size feeds it) holding a controlled row of cells (one
+  // with a layout element, a text, a picture) and an uncontrolled row whose child stretches over it.
+  auto build = [&] {
+    World w;
+    w.canvas = MakeCanvas();
+    w.scaler = w.canvas->gameObject()->AddComponent<CanvasScaler>();
+    w.column = GameObject::CreateUI("Column", w.canvas);
+    StretchToParent(w.column->rectTransform(), {5, 5});
+    w.columnGroup = w.column->AddComponent<VerticalLayoutGroup>();
+    w.columnGroup->spacing = 3;
+    w.row = Box("Row", w.column, 0, 0, 10, 10);
+    w.rowGroup = w.row->AddComponent<HorizontalLayoutGroup>();
+    w.rowGroup->childForceExpandWidth = false;
+    for (int i = 0; i < 3; ++i) w.cells[i] = Box("Cell", w.row, 0, 0, 5, 5);
+    w.element = w.cells[0]->AddComponent<LayoutElement>();
+    w.element->preferredWidth = 30;
+    w.text = w.cells[1]->AddComponent<Text>();
+    w.text->text = "Hello";
+    w.text->fontSize = 12;
+    w.image = w.cells[2]->AddComponent<Image>();
+    w.image->sprite = Sprite::Create(texture);
+    w.loose = Box("Loose", w.column, 0, 0, 40, 20);
+    w.looseGroup = w.loose->AddComponent<HorizontalLayoutGroup>();
+    w.looseGroup->childControlWidth = w.looseGroup->childControlHeight = false;
+    w.kept = GameObject::CreateUI("Kept", w.loose);
+    StretchToParent(w.kept->rectTransform(), {2, 2});
+    w.plain = GameObject::Create("Plain");
+    w.bare = MakeCanvas("Bare");
+    w.bare->gameObject()->AddComponent<CanvasScaler>()->scaleFactor = 0.5f;
+    // A row of its own on the other canvas, with a cell.
+    w.spare = Box("Spare", w.bare, 0, 0, 12, 12);
+    w.spare->AddComponent<HorizontalLayoutGroup>();
+    w.spareCell = Box("SpareCell", w.spare, 0, 0, 5, 5);
+    w.watched = {w.canvas->gameObject(),
+                 w.column,
+                 w.row,
+                 w.cells[0],
+                 w.cells[1],
+                 w.cells[2],
+                 w.loose,
+                 w.kept,
+                 w.spare,
+                 w.plain,
+                 w.bare->gameObject(),
+                 w.spareCell};
+    return w;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(World&)> make;
+  } changes[] = {
+      {"nothing", [](World&) {}},
+      {"anchor of a placed cell",
+       [](World& w) {
+         w.cells[0]->rectTransform()->SetAnchorMax({1, 1});
+       }},
+      {"pivot of a placed cell",
+       [](World& w) {
+         w.cells[1]->rectTransform()->SetPivot({1, 0});
+       }},
+      {"position of a placed cell",
+       [](World& w) {
+         w.cells[2]->rectTransform()->SetAnchoredPosition({7, 7});
+       }},
+      {"local position of a placed cell",
+       [](World& w) {
+         w.cells[2]->transform()->SetLocalPosition({3, 4, 0});
+       }},
+      {"size of the uncontrolled row",
+       [](World& w) {
+         w.loose->rectTransform()->SetSizeDelta({60, 25});
+       }},
+      {"size along one axis",
+       [](World& w) { w.loose->rectTransform()->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 70); }},
+      {"offsets of the column",
+       [](World& w) {
+         w.column->rectTransform()->SetOffsetMin({20, 10});
+       }},
+      {"offsets of the stretched child",
+       [](World& w) {
+         w.kept->rectTransform()->SetOffsetMax({-6, -1});
+       }},
+      {"scale of a cell",
+       [](World& w) {
+         w.cells[0]->transform()->SetLocalScale({2, 2, 1});
+       }},
+      {"a cell reordered", [](World& w) { w.cells[2]->transform()->SetAsFirstSibling(); }},
+      {"a row reordered", [](World& w) { w.loose->transform()->SetSiblingIndex(0); }},
+      {"an object moved in", [](World& w) { w.spare->transform()->SetParent(w.row->transform()); }},
+      {"a row changed, then moved in under a cell",
+       [](World& w) {
+         w.spareCell->rectTransform()->SetSizeDelta({3, 3});
+         w.spare->transform()->SetParent(w.kept->transform(), ParentMode::KeepLocal);
+       }},
+      {"a cell moved out", [](World& w) { w.cells[0]->transform()->SetParent(nullptr); }},
+      {"a cell moved across", [](World& w) { w.cells[1]->transform()->SetParent(w.loose->transform()); }},
+      {"a new cell", [](World& w) { Box("New", w.row, 0, 0, 9, 9); }},
+      {"a new cell as made", [](World& w) { GameObject::CreateUI("New", w.row); }},
+      {"a plain object turned into a cell",
+       [](World& w) {
+         w.plain->transform()->SetParent(w.row->transform());
+         w.plain->AddRectTransform();
+       }},
+      {"a cell hidden", [](World& w) { w.cells[1]->SetActive(false); }},
+      {"a row hidden", [](World& w) { w.loose->SetActive(false); }},
+      {"a group switched off", [](World& w) { w.rowGroup->SetEnabled(false); }},
+      {"the outer group switched off", [](World& w) { w.columnGroup->SetEnabled(false); }},
+      {"a layout element switched off", [](World& w) { w.element->SetEnabled(false); }},
+      {"a graphic switched off", [](World& w) { w.image->SetEnabled(false); }},
+      {"a layout element added", [](World& w) { w.cells[2]->AddComponent<LayoutElement>()->minWidth = 50; }},
+      {"a layout element destroyed", [](World& w) { DestroyImmediate(w.element); }},
+      {"a cell destroyed", [](World& w) { DestroyImmediate(w.cells[1]); }},
+      {"a group added", [](World& w) { w.kept->AddComponent<VerticalLayoutGroup>(); }},
+      {"a group destroyed", [](World& w) { DestroyImmediate(w.rowGroup); }},
+      {"a layout element's size", [](World& w) { w.element->preferredWidth = 44; }},
+      {"a layout element ignoring layout", [](World& w) { w.element->ignoreLayout = true; }},
+      {"a group's spacing", [](World& w) { w.rowGroup->spacing = 9; }},
+      {"a group's padding",
+       [](World& w) {
+         w.columnGroup->padding = {1, 2, 3, 4};
+       }},
+      {"a group's alignment", [](World& w) { w.looseGroup->childAlignment = TextAnchor::LowerRight; }},
+      {"a group's control", [](World& w) { w.looseGroup->childControlWidth = true; }},
+      {"a group's expansion", [](World& w) { w.rowGroup->childForceExpandWidth = true; }},
+      {"a text's words", [](World& w) { w.text->text = "Hello there, friend"; }},
+      {"a text's font size", [](World& w) { w.text->fontSize = 30; }},
+      {"an image's sprite", [&](World& w) { w.image->sprite = Sprite::Create(otherTexture); }},
+      {"the screen size", [](World&) { Screen::SetSize(300, 160); }},
+      {"the scaler's factor", [](World& w) { w.scaler->scaleFactor = 2; }},
+      {"the scaler switched off",
+       [](World& w) {
+         w.scaler->scaleFactor = 2;
+         w.scaler->SetEnabled(false);
+       }},
+      {"the canvas's own rectangle",
+       [](World& w) {
+         w.canvas->gameObject()->rectTransform()->SetSizeDelta({1, 1});
+       }},
+      {"a bare canvas's own rectangle",
+       [](World& w) {
+         w.bare->gameObject()->rectTransform()->SetPivot({0, 0});
+       }},
+      {"a bare canvas's scaler", [](World& w) { w.bare->GetComponent<CanvasScaler>()->scaleFactor = 4; }},
+      {"the canvas nested under another",
+       [&](World& w) { w.canvas->transform()->SetParent(MakeCanvas("Outer")->transform()); }},
+  };
+  for (const Change& change : changes) {
+    auto run = [&](bool full) {
+      UI::SetFullLayout(full);
+      Screen::SetSize(200, 100);
+      engine = MakeEngine();
+      RendererOptions options;
+      options.output = RenderOutput::Offscreen;
+      options.width = 200;
+      options.height = 100;
+      Renderer renderer(options);
+      RenderSystem system(*engine, renderer);
+      World w = build();
+      // A first layout moves what a second one reads; the third moves nothing: at rest from here.
+      for (int i = 0; i < 4; ++i) UI::UpdateLayout();
+      change.make(w);
+      std::vector<std::optional<Rect>> seen;
+      for (int pass = 0; pass < 2; ++pass) {
+        UI::UpdateLayout();
+        for (GameObject* g : w.watched) seen.push_back(g->IsAlive() ? CanvasRectOf(g) : std::nullopt);
+        seen.push_back(w.canvas->gameObject()->rectTransform()->rect());
+        seen.push_back(w.bare->gameObject()->rectTransform()->rect());
+      }
+      engine.reset();
+      UI::SetFullLayout(false);
+      return seen;
+    };
+    const auto tracked = run(false);
+    const auto full = run(true);
+    ASSERT_EQ(tracked.size(), full.size()) << change.what;
+    for (std::size_t i = 0; i < tracked.size(); ++i) {
+      ASSERT_EQ(tracked[i].has_value(), full[i].has_value()) << change.what << " " << i;
+      if (!tracked[i]) continue;
+      EXPECT_EQ(tracked[i]->x, full[i]->x) << change.what << " " << i;
+      EXPECT_EQ(tracked[i]->y, full[i]->y) << change.what << " " << i;
+      EXPECT_EQ(tracked[i]->width, full[i]->width) << change.what << " " << i;
+      EXPECT_EQ(tracked[i]->height, full[i]->height) << change.what << " " << i;
+    }
   }
 }
 

@@ -153,10 +153,43 @@ void MixRow(const u32* s, const int* columns, u32* d, int n) {
   }
   for (; i < n; ++i) Over(s[columns ? columns[i] : i], d[i], kPixelAlpha ? PixelAlpha : Blend);
 }
+
+// Tinted or faded copies: modulating by 255 changes nothing, so one factor per lane (the tint's blue, green,
+// red and alpha) covers every combination of colour and alpha modulation.
+template <bool kBlend>
+void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factor = _mm_setr_epi16(static_cast<short>(p.b), static_cast<short>(p.g), static_cast<short>(p.r),
+                                        static_cast<short>(p.a), static_cast<short>(p.b), static_cast<short>(p.g),
+                                        static_cast<short>(p.r), static_cast<short>(p.a));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = columns
+                           ? _mm_setr_epi32(static_cast<int>(s[columns[i]]), static_cast<int>(s[columns[i + 1]]),
+                                            static_cast<int>(s[columns[i + 2]]), static_cast<int>(s[columns[i + 3]]))
+                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i slo = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), factor));
+    const __m128i shi = Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), factor));
+    __m128i out;
+    if (kBlend) {
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      out = _mm_packus_epi16(BlendTwo(slo, _mm_unpacklo_epi8(dv, zero)), BlendTwo(shi, _mm_unpackhi_epi8(dv, zero)));
+    } else {
+      out = _mm_packus_epi16(slo, shi);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+  for (; i < n; ++i) d[i] = General(s[columns ? columns[i] : i], d[i], p);
+}
 #else
 template <bool kPixelAlpha>
 void MixRow(const u32* s, const int* columns, u32* d, int n) {
   for (int i = 0; i < n; ++i) Over(s[columns ? columns[i] : i], d[i], kPixelAlpha ? PixelAlpha : Blend);
+}
+
+template <bool kBlend>
+void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& p) {
+  for (int i = 0; i < n; ++i) d[i] = General(s[columns ? columns[i] : i], d[i], p);
 }
 #endif
 
@@ -174,8 +207,10 @@ void Row(Kind kind, const Pixel& p, const u32* s, const int* columns, u32* d, in
     case Kind::General:
       if (p.blend && !p.modulate_colour && !p.modulate_alpha) {
         MixRow<false>(s, columns, d, n);
+      } else if (p.blend) {
+        ModulatedRow<true>(s, columns, d, n, p);
       } else {
-        for (int i = 0; i < n; ++i) d[i] = General(s[columns ? columns[i] : i], d[i], p);
+        ModulatedRow<false>(s, columns, d, n, p);
       }
       break;
   }

@@ -60,6 +60,19 @@ std::vector<RenderSystem*>& live_systems() {
 
 std::atomic<std::uint64_t> next_world_renderer{1};
 
+// Renderers and their objects lie scattered in memory, and a frame's drawing pushes them out of the caches
+// between the sorting and the drawing: asking for a renderer's object and transform a few places ahead lets
+// those loads overlap instead of waiting for each in turn.
+constexpr std::size_t kAhead = 8;
+
+void PrefetchAhead(const std::vector<WorldRenderer*>& list, std::size_t i) {
+  if (i + kAhead < list.size()) __builtin_prefetch(list[i + kAhead]);
+  if (i + kAhead / 2 < list.size())
+    if (const GameObject* g = list[i + kAhead / 2]->gameObject()) __builtin_prefetch(g);
+  if (i + kAhead / 4 < list.size())
+    if (const GameObject* g = list[i + kAhead / 4]->gameObject()) __builtin_prefetch(g->transform());
+}
+
 // Every live world renderer (main thread), and a count of changes to the list.
 struct WorldList {
   std::vector<WorldRenderer*> all;
@@ -540,7 +553,9 @@ std::vector<WorldRenderer*> RenderSystem::SortedWorld() const {
   }
   std::vector<Entry> entries;
   entries.reserve(ranked_.size());
-  for (WorldRenderer* r : ranked_) {
+  for (std::size_t i = 0; i < ranked_.size(); ++i) {
+    PrefetchAhead(ranked_, i);
+    WorldRenderer* r = ranked_[i];
     const GameObject* g = r->gameObject();
     Entry e;
     e.renderer = r;
@@ -613,7 +628,9 @@ void RenderSystem::RenderFrame() {
       renderer_->FillRect(Rect(0, 0, static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height())),
                           camera->backgroundColor);
     }
-    for (WorldRenderer* r : last_drawn_world_) {
+    for (std::size_t k = 0; k < last_drawn_world_.size(); ++k) {
+      PrefetchAhead(last_drawn_world_, k);
+      WorldRenderer* r = last_drawn_world_[k];
       try {
         r->DrawWorld(*this, *camera);
       } catch (const std::exception& e) {

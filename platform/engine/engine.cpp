@@ -512,10 +512,16 @@ void Engine::Impl::AdvanceSceneOps() {
 void Engine::Impl::RunHooks(FramePhase phase) {
   // The hooks of the phase as it begins: one added meanwhile (it may sort before the running one and shift
   // the list) starts at the next frame, and no hook runs twice in a phase.
-  std::vector<std::shared_ptr<Hook>> due;
-  for (auto& h : hooks)
-    if (h->phase == phase) due.push_back(h);
-  for (auto& h : due) {
+  PhaseHooks& cached = phaseHooks[static_cast<int>(phase)];
+  if (cached.builtFor != hooksVersion) {
+    auto list = std::make_shared<std::vector<std::shared_ptr<Hook>>>();
+    for (auto& h : hooks)
+      if (h->phase == phase) list->push_back(h);
+    cached.list = std::move(list);
+    cached.builtFor = hooksVersion;
+  }
+  const auto due = cached.list;
+  for (auto& h : *due) {
     if (h->removed) continue;
     Guarded(h->fn, "in a frame hook");
   }
@@ -548,7 +554,12 @@ void Engine::Impl::Cleanup() {
   invokes.erase(std::remove_if(invokes.begin(), invokes.end(),
                                [](const InvokeEntry& i) { return i.cancelled || !i.life->alive; }),
                 invokes.end());
-  hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](auto& h) { return h->removed; }), hooks.end());
+  const auto kept = std::remove_if(hooks.begin(), hooks.end(), [](auto& h) { return h->removed; });
+  if (kept != hooks.end()) {
+    hooks.erase(kept, hooks.end());
+    ++hooksVersion;
+    for (auto& cached : phaseHooks) cached.list.reset();  // a removed hook's captures go now, as before
+  }
   FreeGraveyard();
 }
 
@@ -734,6 +745,7 @@ int Engine::AddHook(FramePhase phase, std::function<void()> fn, int order) {
   auto& hooks = impl_->hooks;
   auto pos = std::upper_bound(hooks.begin(), hooks.end(), order, [](int o, auto& x) { return o < x->order; });
   hooks.insert(pos, h);
+  ++impl_->hooksVersion;
   return h->id;
 }
 

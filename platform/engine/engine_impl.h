@@ -146,6 +146,14 @@ struct Engine::Impl {
   };
   std::vector<std::shared_ptr<Hook>> hooks;
   int nextHookId = 1;
+  std::uint64_t hooksVersion = 1;  // changes when a hook is added or the removed ones are dropped
+  // Each phase's hooks in order, built again only when the hooks changed; a phase runs on its own copy of
+  // the pointer, so one added meanwhile cannot shift the list under it.
+  struct PhaseHooks {
+    std::shared_ptr<const std::vector<std::shared_ptr<Hook>>> list;
+    std::uint64_t builtFor = 0;
+  };
+  PhaseHooks phaseHooks[static_cast<int>(FramePhase::Quit) + 1];
   std::mutex postMutex;
   std::vector<std::function<void()>> posted;
   struct Startup {

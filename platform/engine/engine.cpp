@@ -212,6 +212,7 @@ void Engine::Impl::RefreshActive(GameObject* g) {
     bool want = o->activeSelf_ && (!o->transform_->parent_ || o->transform_->parent_->gameObject()->activeInHierarchy_);
     if (want == o->activeInHierarchy_) return;
     o->activeInHierarchy_ = want;
+    if (want) ++wakes;
     changed.push_back(o);
     for (Transform* c : o->transform_->children_) walk(c->gameObject());
   };
@@ -265,6 +266,7 @@ void Engine::Impl::FlushStarts() {
     b->pendingStart_ = false;
     if (!b->IsAlive() || b->started_ || !b->isActiveAndEnabled()) continue;
     b->started_ = true;
+    ++wakes;
     Guarded([&] { b->Start(); }, [&] { return Context(b, "Start"); });
   }
   pendingStart.clear();
@@ -589,14 +591,34 @@ void Engine::Step(double dt) {
         if (e.behaviours[i] && !(e.behaviours[i]->lacks_ & lacks)) list.slots.push_back(i);
       list.builtFor = e.behaviourSlots;
       list.stale = false;
+      list.awakeFor = 0;
     }
-    for (std::size_t k = 0, n = list.slots.size(); k < n; ++k) {
+    auto awake = [&](const Behaviour* b) {
+      return b && !(b->lacks_ & lacks) && b->started_ && b->enabled_ && b->gameObject()->activeInHierarchy_;
+    };
+    if (list.awakeFor != e.wakes) {
+      list.awake.clear();
+      for (std::size_t k = 0, n = list.slots.size(); k < n; ++k)
+        if (awake(e.behaviours[list.slots[k]])) list.awake.push_back(k);
+      list.awakeFor = e.wakes;
+    }
+    const std::uint64_t wakes = e.wakes;
+    auto visit = [&](std::size_t k) {
       const std::size_t slot = list.slots[k];
       Behaviour* b = e.behaviours[slot];
-      if (!b || (b->lacks_ & lacks) || !b->started_ || !b->enabled_ || !b->gameObject()->activeInHierarchy_) continue;
+      if (!awake(b)) return;
       call(b);
       // Read again: the call may have destroyed it.
       if (e.behaviours[slot] == b && (b->lacks_ & lacks)) list.stale = true;
+    };
+    for (std::size_t a = 0, n = list.awake.size(); a < n; ++a) {
+      const std::size_t k = list.awake[a];
+      visit(k);
+      if (e.wakes != wakes) {
+        // A call woke others: the rest of the pass looks at every behaviour after this one, as they stand.
+        for (std::size_t rest = k + 1, all = list.slots.size(); rest < all; ++rest) visit(rest);
+        break;
+      }
     }
   };
 

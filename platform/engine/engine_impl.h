@@ -108,8 +108,15 @@ struct Engine::Impl {
     std::vector<std::size_t> slots;
     std::uint64_t builtFor = 0;  // behaviourSlots when built
     bool stale = false;          // a behaviour on it turned out to lack the callback
+    // The places in `slots` of the behaviours that were started, enabled and active when it was built:
+    // most of a scene sleeps (hidden panels, idle props), and only a wake can add to these.
+    std::vector<std::size_t> awake;
+    std::uint64_t awakeFor = 0;  // wakes when built
   };
   PhaseList phaseLists[3];
+  // Counts the moments a behaviour may have begun to take frame callbacks: it started, was enabled, or its
+  // object became active.
+  std::uint64_t wakes = 1;
   std::vector<Behaviour*> pendingStart;
   int building = 0;
   std::vector<GameObject*> constructed;  // objects made by the running builds

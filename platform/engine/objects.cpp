@@ -52,6 +52,8 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  if (on)
+    if (Engine* engine = Engine::Current()) ++engine->impl().wakes;
   if (!IsAlive() || !gameObject() || !awoken_) return;
   GameObject* g = gameObject();
   if (!g->activeInHierarchy() || g->constructing_) return;

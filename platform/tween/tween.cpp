@@ -44,6 +44,9 @@ struct Node {
   std::string id;
   const void* target = nullptr;
   std::function<bool()> alive;
+  // An engine object the tween lives with, in place of `alive` (a tweener of a transform, say).
+  Ref<const Object> bound;
+  bool has_bound = false;
   std::function<void()> on_start, on_update, on_step, on_complete, on_kill;
 
   // A tweener's value side.
@@ -189,7 +192,10 @@ void KillNode(Node& n, bool call_on_kill) {
 
 void DropSilently(Node& n) { KillNode(n, false); }
 
-bool TargetAlive(Node& n) { return !n.alive || n.alive(); }
+bool TargetAlive(Node& n) {
+  if (n.has_bound) return static_cast<bool>(n.bound);
+  return !n.alive || n.alive();
+}
 
 std::string Describe(const Node& n) {
   std::string kind = n.kind == Kind::Sequence ? "sequence" : n.kind == Kind::Timer ? "timer" : "tweener";
@@ -554,6 +560,16 @@ Key CreateTweener(std::unique_ptr<Channel> channel, double duration, std::functi
   return n.key;
 }
 
+Key CreateTweener(std::unique_ptr<Channel> channel, double duration, Ref<const Object> target) {
+  Busy busy;
+  Node& n = NewNode(Kind::Tweener);
+  n.channel = std::move(channel);
+  n.duration = std::max(0.0, duration);
+  n.bound = std::move(target);
+  n.has_bound = true;
+  return n.key;
+}
+
 // ------------------------------------------------------------------------------------------ settings
 
 void SetEase(Key k, Ease ease) {
@@ -604,7 +620,11 @@ void SetTarget(Key k, const void* target) {
   if (Node* n = Settable(k)) n->target = target;
 }
 void SetAlive(Key k, std::function<bool()> alive) {
-  if (Node* n = Settable(k)) n->alive = std::move(alive);
+  if (Node* n = Settable(k)) {
+    n->alive = std::move(alive);
+    n->bound.Reset();
+    n->has_bound = false;
+  }
 }
 void MakeFrom(Key k) {
   Busy busy;

@@ -581,7 +581,7 @@ void Skeleton::MakePose() {
     if (t.current && t.current->data) {
       in.to = t.current->data;
       in.to_time = std::bit_cast<std::uint64_t>(t.current->AnimationTime());
-      if (t.from && t.from->data && t.mix_duration > 0) {
+      if (t.from && t.from->data && !(t.mix_duration <= 0)) {
         in.from = t.from->data;
         in.from_time = std::bit_cast<std::uint64_t>(t.from->AnimationTime());
         in.alpha = std::bit_cast<std::uint32_t>(static_cast<float>(std::clamp(t.mix_time / t.mix_duration, 0.0, 1.0)));
@@ -601,23 +601,21 @@ void Skeleton::MakePose() {
   }
   for (std::size_t i = 0; i < d.slots.size(); ++i) slots_[i] = SlotState{d.slots[i].attachment, d.slots[i].color};
 
-  for (const Track& t : tracks_) {
-    if (!t.current) continue;
-    const AnimationData* to = t.current->data;
-    if (!to) continue;
-    const AnimationData* from = t.from ? t.from->data : nullptr;
-    if (!from || t.mix_duration <= 0) {
-      ApplyAnimation(*to, t.current->AnimationTime(), locals_, slots_, nullptr);
+  // The times and blends were just read into the pose's input.
+  for (const PoseInput& in : pose_input_) {
+    if (!in.to) continue;
+    if (!in.from) {
+      ApplyAnimation(*in.to, std::bit_cast<double>(in.to_time), locals_, slots_, nullptr);
       continue;
     }
     // A switch blending in: both over what the lower tracks made, then part of the way between them.
-    const float alpha = static_cast<float>(std::clamp(t.mix_time / t.mix_duration, 0.0, 1.0));
+    const float alpha = std::bit_cast<float>(in.alpha);
     scratch_from_ = locals_;
     scratch_to_ = locals_;
     keyed_.assign(locals_.size(), 0);
     scratch_slots_ = slots_;
-    ApplyAnimation(*from, t.from->AnimationTime(), scratch_from_, scratch_slots_, &keyed_);
-    ApplyAnimation(*to, t.current->AnimationTime(), scratch_to_, scratch_slots_, &keyed_);
+    ApplyAnimation(*in.from, std::bit_cast<double>(in.from_time), scratch_from_, scratch_slots_, &keyed_);
+    ApplyAnimation(*in.to, std::bit_cast<double>(in.to_time), scratch_to_, scratch_slots_, &keyed_);
     for (std::size_t i = 0; i < locals_.size(); ++i) {
       if (!keyed_[i]) continue;
       const Local& a = scratch_from_[i];

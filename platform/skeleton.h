@@ -369,6 +369,10 @@ class Skeleton : public WorldRenderer {
   // a bone whose own local and parent are as they were keeps its world pose.
   std::vector<Local> world_from_;
   std::vector<std::uint8_t> bone_moved_;
+  struct Turn {
+    float cos = 1, sin = 0;
+  };
+  std::vector<Turn> bone_turn_;  // cos and sin of each bone's rotation in `world_from_`
   bool world_valid_ = false;
   double time_scale_ = 1;
   std::vector<Listener> listeners_;

@@ -343,7 +343,14 @@ void Skeleton::Advance(double seconds) {
   const double dt = std::min(seconds * time_scale_, 86400.0);
   const bool outer = !advancing_;
   advancing_ = true;
-  for (int i = 0; i < kTrackCount; ++i) AdvanceTrack(i, dt);
+  for (int i = 0; i < kTrackCount; ++i) {
+    Track& t = tracks_[static_cast<std::size_t>(i)];
+    if (!t.current && !t.from && t.queue.empty()) {
+      t.clock += dt;  // an empty track only keeps time
+      continue;
+    }
+    AdvanceTrack(i, dt);
+  }
   if (outer) advancing_ = false;
   MakePose();
 }
@@ -638,6 +645,7 @@ void Skeleton::WorldBones() {
   if (!world_valid_) {
     world_from_.assign(count, Local{});
     bone_moved_.assign(count, 1);
+    bone_turn_.assign(count, Turn{});
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Local& l = locals_[i];
@@ -648,9 +656,14 @@ void Skeleton::WorldBones() {
                        !SameBits(l.scaleX, was.scaleX) || !SameBits(l.scaleY, was.scaleY);
     bone_moved_[i] = moved ? 1 : 0;
     if (!moved) continue;
+    // A bone that only moves or stretches keeps the turn it had.
+    Turn& turn = bone_turn_[i];
+    if (!world_valid_ || !SameBits(l.rotation, was.rotation)) {
+      const float r = l.rotation * kDegrees;
+      turn = Turn{std::cos(r), std::sin(r)};
+    }
     was = l;
-    const float r = l.rotation * kDegrees;
-    const float cs = std::cos(r), sn = std::sin(r);
+    const float cs = turn.cos, sn = turn.sin;
     const float la = cs * l.scaleX, lb = -sn * l.scaleY, lc = sn * l.scaleX, ld = cs * l.scaleY;
     BonePose& w = world_[i];
     if (p < 0) {

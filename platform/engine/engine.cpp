@@ -532,8 +532,10 @@ void Engine::Impl::RunHooks(FramePhase phase) {
 void Engine::Impl::RunPosted() {
   std::vector<std::function<void()>> jobs;
   {
+    if (!anyPosted.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(postMutex);
     jobs.swap(posted);
+    anyPosted.store(false, std::memory_order_relaxed);
   }
   for (auto& j : jobs) Guarded(j, "in a posted job");
 }
@@ -780,6 +782,7 @@ void Engine::Post(std::function<void()> job) {
   if (!job) return;
   std::lock_guard<std::mutex> lock(impl_->postMutex);
   impl_->posted.push_back(std::move(job));
+  impl_->anyPosted.store(true, std::memory_order_release);
 }
 
 namespace {

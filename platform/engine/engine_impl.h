@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -163,6 +164,7 @@ struct Engine::Impl {
   PhaseHooks phaseHooks[static_cast<int>(FramePhase::Quit) + 1];
   std::mutex postMutex;
   std::vector<std::function<void()>> posted;
+  std::atomic<bool> anyPosted{false};  // set with `posted` under the lock; a frame with none takes no lock
   struct Startup {
     StartupPhase phase;
     std::string name;

@@ -159,6 +159,8 @@ class ParticleSystem : public WorldRenderer {
  private:
   void Validate();
   void Warn(const char* setting, const std::string& what);
+  // Brings a setting found out of range back into it, with a warning.
+  void Clamp(float& value, float lo, float hi, const char* setting);
   void EmitOne();
   double Uniform();
   float Pick(const FloatRange& r);

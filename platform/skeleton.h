@@ -354,6 +354,26 @@ class Skeleton : public WorldRenderer {
   std::vector<Local> scratch_from_, scratch_to_;
   std::vector<SlotState> scratch_slots_;
   std::vector<std::uint8_t> keyed_;
+  // What the pose was last made from, per track (times and blend as bits): a pose made from the same
+  // again is the same, so a held or finished animation costs nothing.
+  struct PoseInput {
+    const AnimationData* to = nullptr;
+    const AnimationData* from = nullptr;
+    std::uint64_t to_time = 0, from_time = 0;
+    std::uint32_t alpha = 0;
+    bool operator==(const PoseInput&) const = default;
+  };
+  std::array<PoseInput, kTrackCount> pose_input_{};
+  bool pose_valid_ = false;
+  // The locals each bone's world pose was last worked out from, and the bones that moved in this pass:
+  // a bone whose own local and parent are as they were keeps its world pose.
+  std::vector<Local> world_from_;
+  std::vector<std::uint8_t> bone_moved_;
+  struct Turn {
+    float cos = 1, sin = 0;
+  };
+  std::vector<Turn> bone_turn_;  // cos and sin of each bone's rotation in `world_from_`
+  bool world_valid_ = false;
   double time_scale_ = 1;
   std::vector<Listener> listeners_;
   int next_listener_ = 1;

@@ -208,6 +208,8 @@ class OffsetChannel final : public Channel {
 
 // Registers a tweener over `channel` and returns its key (see Tween::To).
 Key CreateTweener(std::unique_ptr<Channel> channel, double duration, std::function<bool()> alive);
+// The same bound to an engine object: dropped once it is destroyed, checked without a call each frame.
+Key CreateTweener(std::unique_ptr<Channel> channel, double duration, Ref<const Object> target);
 
 // Operations behind the handles; each checks the key and does nothing for an absent tween.
 void SetEase(Key k, Ease ease);

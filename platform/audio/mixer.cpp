@@ -1,6 +1,7 @@
 #include "platform/audio/mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace lumo::audio_detail {
@@ -96,6 +97,20 @@ inline bool StepCursor(double& cursor, float pitch, std::int64_t frames, bool lo
 
 Mixer::Mixer() : voices_(kMaxVoices) { groupVolume_.fill(1.0f); }
 
+template <class Visit>
+void Mixer::ForEachLive(Visit&& visit) {
+  for (std::size_t word = 0; word < live_.size(); ++word) {
+    std::uint64_t bits = live_[word];
+    while (bits != 0) {
+      const int bit = std::countr_zero(bits);
+      bits &= bits - 1;
+      Voice& v = voices_[word * 64 + static_cast<std::size_t>(bit)];
+      visit(v);
+      if (!v.used && v.tails[0].gain <= 0.0f && v.tails[1].gain <= 0.0f) live_[word] &= ~(std::uint64_t{1} << bit);
+    }
+  }
+}
+
 bool Mixer::Running(const Voice& voice) const {
   if (!voice.used || voice.clip == nullptr || voice.state != VoiceState::Playing) return false;
   return !(listenerPaused_ && !voice.ignorePause);
@@ -121,6 +136,9 @@ void Mixer::SpawnTail(Voice& voice) {
 
 void Mixer::Apply(const Command& c) {
   lastSeq_ = c.seq;
+  if ((c.kind == Command::Kind::SetVoice || c.kind == Command::Kind::ReleaseVoice) && c.slot >= 0 &&
+      c.slot < kMaxVoices)
+    MarkLive(c.slot);
   switch (c.kind) {
     case Command::Kind::SetGroup:
       if (c.slot > 0 && c.slot < kMaxGroups) groupVolume_[static_cast<std::size_t>(c.slot)] = c.volume;
@@ -178,13 +196,14 @@ void Mixer::ApplyCommands() {
   }
   if (any) {
     // Publish states changed by commands right away, so the main thread owning the mix sees them.
-    for (auto& v : voices_) {
+    // Every slot a command touched is live until the next block has visited it.
+    ForEachLive([](Voice& v) {
       if (v.appliedSeq != v.snapSeq.load(std::memory_order_relaxed)) {
         v.snapCursor.store(v.cursor, std::memory_order_relaxed);
         v.snapState.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
         v.snapSeq.store(v.appliedSeq, std::memory_order_release);
       }
-    }
+    });
     processedSeq_.store(lastSeq_, std::memory_order_release);
   }
 }
@@ -301,11 +320,11 @@ void Mixer::Publish(Voice& v) {
 
 void Mixer::Skip(int frames) {
   ApplyCommands();
-  for (auto& v : voices_) {
-    if (!v.used && v.tails[0].gain <= 0.0f && v.tails[1].gain <= 0.0f) continue;
+  ForEachLive([&](Voice& v) {
+    if (!v.used && v.tails[0].gain <= 0.0f && v.tails[1].gain <= 0.0f) return;
     SkipVoice(v, frames);
     if (v.used) Publish(v);
-  }
+  });
   mixedFrames_.fetch_add(frames, std::memory_order_release);
   processedSeq_.store(lastSeq_, std::memory_order_release);
 }
@@ -313,15 +332,11 @@ void Mixer::Skip(int frames) {
 void Mixer::Mix(float* out, int frames) {
   ApplyCommands();
   std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * kMixChannels, 0.0f);
-  for (auto& v : voices_) {
-    if (!v.used && v.tails[0].gain <= 0.0f && v.tails[1].gain <= 0.0f) continue;
+  ForEachLive([&](Voice& v) {
+    if (!v.used && v.tails[0].gain <= 0.0f && v.tails[1].gain <= 0.0f) return;
     MixVoice(v, out, frames);
-    if (v.used) {
-      v.snapCursor.store(v.cursor, std::memory_order_relaxed);
-      v.snapState.store(static_cast<std::uint8_t>(v.state), std::memory_order_relaxed);
-      v.snapSeq.store(v.appliedSeq, std::memory_order_release);
-    }
-  }
+    if (v.used) Publish(v);
+  });
   for (int i = 0; i < frames * kMixChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   mixedFrames_.fetch_add(frames, std::memory_order_release);
   processedSeq_.store(lastSeq_, std::memory_order_release);

@@ -154,9 +154,17 @@ class Mixer {
   void MixVoice(Voice& voice, float* out, int frames);
   void SkipVoice(Voice& voice, int frames);
   void Publish(Voice& voice);
+  // Marks a slot as one the mix must visit (it is used, or a tail of it still sounds).
+  void MarkLive(int slot) { live_[static_cast<std::size_t>(slot) >> 6] |= std::uint64_t{1} << (slot & 63); }
+  // Calls `visit(voice)` for every live slot in slot order; a slot whose voice is unused and silent after
+  // the visit leaves the set.
+  template <class Visit>
+  void ForEachLive(Visit&& visit);
 
   SpscQueue<Command, 4096> queue_;
   std::vector<Voice> voices_;
+  // Slots the mix must visit, so a block passes by the hundreds of idle ones without touching them.
+  std::array<std::uint64_t, kMaxVoices / 64> live_{};
   std::array<float, kMaxGroups> groupVolume_{};
   float listenerVolume_ = 1.0f;
   bool listenerPaused_ = false;

@@ -213,6 +213,7 @@ void Engine::Impl::RefreshActive(GameObject* g) {
     bool want = o->activeSelf_ && (!o->transform_->parent_ || o->transform_->parent_->gameObject()->activeInHierarchy_);
     if (want == o->activeInHierarchy_) return;
     o->activeInHierarchy_ = want;
+    if (want) ++wakes;
     changed.push_back(o);
     for (Transform* c : o->transform_->children_) walk(c->gameObject());
   };
@@ -266,6 +267,7 @@ void Engine::Impl::FlushStarts() {
     b->pendingStart_ = false;
     if (!b->IsAlive() || b->started_ || !b->isActiveAndEnabled()) continue;
     b->started_ = true;
+    ++wakes;
     Guarded([&] { b->Start(); }, [&] { return Context(b, "Start"); });
   }
   pendingStart.clear();
@@ -515,10 +517,16 @@ void Engine::Impl::AdvanceSceneOps() {
 void Engine::Impl::RunHooks(FramePhase phase) {
   // The hooks of the phase as it begins: one added meanwhile (it may sort before the running one and shift
   // the list) starts at the next frame, and no hook runs twice in a phase.
-  std::vector<std::shared_ptr<Hook>> due;
-  for (auto& h : hooks)
-    if (h->phase == phase) due.push_back(h);
-  for (auto& h : due) {
+  PhaseHooks& cached = phaseHooks[static_cast<int>(phase)];
+  if (cached.builtFor != hooksVersion) {
+    auto list = std::make_shared<std::vector<std::shared_ptr<Hook>>>();
+    for (auto& h : hooks)
+      if (h->phase == phase) list->push_back(h);
+    cached.list = std::move(list);
+    cached.builtFor = hooksVersion;
+  }
+  const auto due = cached.list;
+  for (auto& h : *due) {
     if (h->removed) continue;
     Guarded(h->fn, "in a frame hook");
   }
@@ -527,8 +535,10 @@ void Engine::Impl::RunHooks(FramePhase phase) {
 void Engine::Impl::RunPosted() {
   std::vector<std::function<void()>> jobs;
   {
+    if (!anyPosted.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(postMutex);
     jobs.swap(posted);
+    anyPosted.store(false, std::memory_order_relaxed);
   }
   for (auto& j : jobs) Guarded(j, "in a posted job");
 }
@@ -551,7 +561,12 @@ void Engine::Impl::Cleanup() {
   invokes.erase(std::remove_if(invokes.begin(), invokes.end(),
                                [](const InvokeEntry& i) { return i.cancelled || !i.life->alive; }),
                 invokes.end());
-  hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](auto& h) { return h->removed; }), hooks.end());
+  const auto kept = std::remove_if(hooks.begin(), hooks.end(), [](auto& h) { return h->removed; });
+  if (kept != hooks.end()) {
+    hooks.erase(kept, hooks.end());
+    ++hooksVersion;
+    for (auto& cached : phaseHooks) cached.list.reset();  // a removed hook's captures go now, as before
+  }
   FreeGraveyard();
 }
 
@@ -581,14 +596,34 @@ void Engine::Step(double dt) {
         if (e.behaviours[i] && !(e.behaviours[i]->lacks_ & lacks)) list.slots.push_back(i);
       list.builtFor = e.behaviourSlots;
       list.stale = false;
+      list.awakeFor = 0;
     }
-    for (std::size_t k = 0, n = list.slots.size(); k < n; ++k) {
+    auto awake = [&](const Behaviour* b) {
+      return b && !(b->lacks_ & lacks) && b->started_ && b->enabled_ && b->gameObject()->activeInHierarchy_;
+    };
+    if (list.awakeFor != e.wakes) {
+      list.awake.clear();
+      for (std::size_t k = 0, n = list.slots.size(); k < n; ++k)
+        if (awake(e.behaviours[list.slots[k]])) list.awake.push_back(k);
+      list.awakeFor = e.wakes;
+    }
+    const std::uint64_t wakes = e.wakes;
+    auto visit = [&](std::size_t k) {
       const std::size_t slot = list.slots[k];
       Behaviour* b = e.behaviours[slot];
-      if (!b || (b->lacks_ & lacks) || !b->started_ || !b->enabled_ || !b->gameObject()->activeInHierarchy_) continue;
+      if (!awake(b)) return;
       call(b);
       // Read again: the call may have destroyed it.
       if (e.behaviours[slot] == b && (b->lacks_ & lacks)) list.stale = true;
+    };
+    for (std::size_t a = 0, n = list.awake.size(); a < n; ++a) {
+      const std::size_t k = list.awake[a];
+      visit(k);
+      if (e.wakes != wakes) {
+        // A call woke others: the rest of the pass looks at every behaviour after this one, as they stand.
+        for (std::size_t rest = k + 1, all = list.slots.size(); rest < all; ++rest) visit(rest);
+        break;
+      }
     }
   };
 
@@ -737,6 +772,7 @@ int Engine::AddHook(FramePhase phase, std::function<void()> fn, int order) {
   auto& hooks = impl_->hooks;
   auto pos = std::upper_bound(hooks.begin(), hooks.end(), order, [](int o, auto& x) { return o < x->order; });
   hooks.insert(pos, h);
+  ++impl_->hooksVersion;
   return h->id;
 }
 
@@ -749,6 +785,7 @@ void Engine::Post(std::function<void()> job) {
   if (!job) return;
   std::lock_guard<std::mutex> lock(impl_->postMutex);
   impl_->posted.push_back(std::move(job));
+  impl_->anyPosted.store(true, std::memory_order_release);
 }
 
 namespace {

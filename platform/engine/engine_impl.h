@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -108,8 +109,15 @@ struct Engine::Impl {
     std::vector<std::size_t> slots;
     std::uint64_t builtFor = 0;  // behaviourSlots when built
     bool stale = false;          // a behaviour on it turned out to lack the callback
+    // The places in `slots` of the behaviours that were started, enabled and active when it was built:
+    // most of a scene sleeps (hidden panels, idle props), and only a wake can add to these.
+    std::vector<std::size_t> awake;
+    std::uint64_t awakeFor = 0;  // wakes when built
   };
   PhaseList phaseLists[3];
+  // Counts the moments a behaviour may have begun to take frame callbacks: it started, was enabled, or its
+  // object became active.
+  std::uint64_t wakes = 1;
   std::vector<Behaviour*> pendingStart;
   int building = 0;
   std::vector<GameObject*> constructed;  // objects made by the running builds
@@ -146,8 +154,17 @@ struct Engine::Impl {
   };
   std::vector<std::shared_ptr<Hook>> hooks;
   int nextHookId = 1;
+  std::uint64_t hooksVersion = 1;  // changes when a hook is added or the removed ones are dropped
+  // Each phase's hooks in order, built again only when the hooks changed; a phase runs on its own copy of
+  // the pointer, so one added meanwhile cannot shift the list under it.
+  struct PhaseHooks {
+    std::shared_ptr<const std::vector<std::shared_ptr<Hook>>> list;
+    std::uint64_t builtFor = 0;
+  };
+  PhaseHooks phaseHooks[static_cast<int>(FramePhase::Quit) + 1];
   std::mutex postMutex;
   std::vector<std::function<void()>> posted;
+  std::atomic<bool> anyPosted{false};  // set with `posted` under the lock; a frame with none takes no lock
   struct Startup {
     StartupPhase phase;
     std::string name;

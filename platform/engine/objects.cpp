@@ -53,6 +53,8 @@ void Behaviour::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (IsAlive() && gameObject()) gameObject()->transform()->MarkLayoutChanged();
+  if (on)
+    if (Engine* engine = Engine::Current()) ++engine->impl().wakes;
   if (!IsAlive() || !gameObject() || !awoken_) return;
   GameObject* g = gameObject();
   if (!g->activeInHierarchy() || g->constructing_) return;

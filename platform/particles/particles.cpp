@@ -116,13 +116,18 @@ void ParticleSystem::Warn(const char* setting, const std::string& what) {
   Log::Warning("ParticleSystem '" + PathOf(gameObject()) + "': " + setting + " " + what);
 }
 
+void ParticleSystem::Clamp(float& v, float lo, float hi, const char* setting) {
+  const float was = v;
+  v = std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
+  Warn(setting, "out of range (" + std::to_string(was) + "), clamped to " + std::to_string(v));
+}
+
 void ParticleSystem::Validate() {
+  // Runs every frame: a setting in range (never NaN or infinite, the bounds being finite) costs two
+  // compares and no call.
   auto clampF = [this](float& v, float lo, float hi, const char* name) {
-    if (!std::isfinite(v) || v < lo || v > hi) {
-      const float was = v;
-      v = std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
-      Warn(name, "out of range (" + std::to_string(was) + "), clamped to " + std::to_string(v));
-    }
+    if (!(v >= lo && v <= hi)) [[unlikely]]
+      Clamp(v, lo, hi, name);
   };
   auto clampRange = [&](FloatRange& r, float lo, float hi, const char* name) {
     clampF(r.min, lo, hi, name);

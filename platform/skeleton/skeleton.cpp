@@ -1,5 +1,6 @@
 // The skeleton component: tracks, callbacks, the pose and its drawing.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/app.h"
@@ -134,6 +135,8 @@ bool Skeleton::Initialize(Rebuild rebuild) {
     locals_.clear();
     world_.clear();
     slots_.clear();
+    pose_valid_ = false;
+    world_valid_ = false;
     return false;
   }
   if (rebuild == Rebuild::IfNeeded && built_for_ == data_) return true;
@@ -153,6 +156,8 @@ void Skeleton::SetupPose() {
   slots_.resize(d.slots.size());
   for (std::size_t i = 0; i < d.slots.size(); ++i) slots_[i] = SlotState{d.slots[i].attachment, d.slots[i].color};
   world_.assign(d.bones.size(), BonePose{});
+  pose_valid_ = false;
+  world_valid_ = false;
   WorldBones();
 }
 
@@ -338,7 +343,14 @@ void Skeleton::Advance(double seconds) {
   const double dt = std::min(seconds * time_scale_, 86400.0);
   const bool outer = !advancing_;
   advancing_ = true;
-  for (int i = 0; i < kTrackCount; ++i) AdvanceTrack(i, dt);
+  for (int i = 0; i < kTrackCount; ++i) {
+    Track& t = tracks_[static_cast<std::size_t>(i)];
+    if (!t.current && !t.from && t.queue.empty()) {
+      t.clock += dt;  // an empty track only keeps time
+      continue;
+    }
+    AdvanceTrack(i, dt);
+  }
   if (outer) advancing_ = false;
   MakePose();
 }
@@ -569,29 +581,48 @@ void Skeleton::ApplyAnimation(const AnimationData& animation, double time, std::
 void Skeleton::MakePose() {
   if (!data_) return;
   const SkeletonData& d = *data_;
+  bool same = pose_valid_;
+  for (int i = 0; i < kTrackCount; ++i) {
+    const Track& t = tracks_[static_cast<std::size_t>(i)];
+    PoseInput in;
+    if (t.current && t.current->data) {
+      in.to = t.current->data;
+      in.to_time = std::bit_cast<std::uint64_t>(t.current->AnimationTime());
+      if (t.from && t.from->data && !(t.mix_duration <= 0)) {
+        in.from = t.from->data;
+        in.from_time = std::bit_cast<std::uint64_t>(t.from->AnimationTime());
+        in.alpha = std::bit_cast<std::uint32_t>(static_cast<float>(std::clamp(t.mix_time / t.mix_duration, 0.0, 1.0)));
+      }
+    }
+    PoseInput& was = pose_input_[static_cast<std::size_t>(i)];
+    if (!(in == was)) {
+      same = false;
+      was = in;
+    }
+  }
+  if (same) return;
+  pose_valid_ = true;
   for (std::size_t i = 0; i < d.bones.size(); ++i) {
     const BoneData& b = d.bones[i];
     locals_[i] = Local{b.x, b.y, b.rotation, b.scaleX, b.scaleY};
   }
   for (std::size_t i = 0; i < d.slots.size(); ++i) slots_[i] = SlotState{d.slots[i].attachment, d.slots[i].color};
 
-  for (const Track& t : tracks_) {
-    if (!t.current) continue;
-    const AnimationData* to = t.current->data;
-    if (!to) continue;
-    const AnimationData* from = t.from ? t.from->data : nullptr;
-    if (!from || t.mix_duration <= 0) {
-      ApplyAnimation(*to, t.current->AnimationTime(), locals_, slots_, nullptr);
+  // The times and blends were just read into the pose's input.
+  for (const PoseInput& in : pose_input_) {
+    if (!in.to) continue;
+    if (!in.from) {
+      ApplyAnimation(*in.to, std::bit_cast<double>(in.to_time), locals_, slots_, nullptr);
       continue;
     }
     // A switch blending in: both over what the lower tracks made, then part of the way between them.
-    const float alpha = static_cast<float>(std::clamp(t.mix_time / t.mix_duration, 0.0, 1.0));
+    const float alpha = std::bit_cast<float>(in.alpha);
     scratch_from_ = locals_;
     scratch_to_ = locals_;
     keyed_.assign(locals_.size(), 0);
     scratch_slots_ = slots_;
-    ApplyAnimation(*from, t.from->AnimationTime(), scratch_from_, scratch_slots_, &keyed_);
-    ApplyAnimation(*to, t.current->AnimationTime(), scratch_to_, scratch_slots_, &keyed_);
+    ApplyAnimation(*in.from, std::bit_cast<double>(in.from_time), scratch_from_, scratch_slots_, &keyed_);
+    ApplyAnimation(*in.to, std::bit_cast<double>(in.to_time), scratch_to_, scratch_slots_, &keyed_);
     for (std::size_t i = 0; i < locals_.size(); ++i) {
       if (!keyed_[i]) continue;
       const Local& a = scratch_from_[i];
@@ -604,15 +635,37 @@ void Skeleton::MakePose() {
   WorldBones();
 }
 
+namespace {
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+}  // namespace
+
 void Skeleton::WorldBones() {
   const SkeletonData& d = *data_;
-  for (std::size_t i = 0; i < d.bones.size(); ++i) {
+  const std::size_t count = d.bones.size();
+  if (!world_valid_) {
+    world_from_.assign(count, Local{});
+    bone_moved_.assign(count, 1);
+    bone_turn_.assign(count, Turn{});
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     const Local& l = locals_[i];
-    const float r = l.rotation * kDegrees;
-    const float cs = std::cos(r), sn = std::sin(r);
+    const int p = d.bones[i].parent;
+    Local& was = world_from_[i];
+    const bool moved = !world_valid_ || (p >= 0 && bone_moved_[static_cast<std::size_t>(p)]) || !SameBits(l.x, was.x) ||
+                       !SameBits(l.y, was.y) || !SameBits(l.rotation, was.rotation) ||
+                       !SameBits(l.scaleX, was.scaleX) || !SameBits(l.scaleY, was.scaleY);
+    bone_moved_[i] = moved ? 1 : 0;
+    if (!moved) continue;
+    // A bone that only moves or stretches keeps the turn it had.
+    Turn& turn = bone_turn_[i];
+    if (!world_valid_ || !SameBits(l.rotation, was.rotation)) {
+      const float r = l.rotation * kDegrees;
+      turn = Turn{std::cos(r), std::sin(r)};
+    }
+    was = l;
+    const float cs = turn.cos, sn = turn.sin;
     const float la = cs * l.scaleX, lb = -sn * l.scaleY, lc = sn * l.scaleX, ld = cs * l.scaleY;
     BonePose& w = world_[i];
-    const int p = d.bones[i].parent;
     if (p < 0) {
       w = BonePose{la, lb, lc, ld, l.x, l.y};
     } else {
@@ -625,6 +678,7 @@ void Skeleton::WorldBones() {
       w.y = pw.c * l.x + pw.d * l.y + pw.y;
     }
   }
+  world_valid_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

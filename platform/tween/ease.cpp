@@ -33,9 +33,10 @@ double EaseValue(Ease ease, double t) {
   if (!(t > 0.0)) return 0.0;
   if (t >= 1.0) return 1.0;
   switch (ease) {
-    case Ease::Unset:
-      return EaseValue(Tweens::Settings().default_ease == Ease::Unset ? kDefaultEase : Tweens::Settings().default_ease,
-                       t);
+    case Ease::Unset: {
+      const Ease fallback = Tweens::Settings().default_ease;
+      return EaseValue(fallback == Ease::Unset ? kDefaultEase : fallback, t);
+    }
     case Ease::Linear: return t;
     case Ease::InSine: return 1.0 - std::cos(t * kPi / 2.0);
     case Ease::OutSine: return std::sin(t * kPi / 2.0);

@@ -15,6 +15,44 @@ Ref<T> Require(T* t, const char* what) {
   return Ref<T>(t);
 }
 
+// The channel of a whole property of an engine object, read and written through its members directly.
+template <class T, class V, class Get, class Set>
+class PropertyChannel final : public tween_detail::Channel {
+ public:
+  PropertyChannel(Ref<T> object, Get get, Set set, V goal)
+      : object_(std::move(object)), get_(get), set_(set), given_(goal) {}
+  void Capture(bool relative) override {
+    if (from_) return;  // start and end were fixed by MakeFrom
+    T* o = object_.get();
+    if (!o) return;
+    start_ = (o->*get_)();
+    end_ = relative ? TweenMath<V>::Add(start_, given_) : given_;
+  }
+  void MakeFrom(bool relative) override {
+    T* o = object_.get();
+    if (!o) return;
+    if (!from_) base_ = (o->*get_)();
+    from_ = true;
+    end_ = base_;
+    start_ = relative ? TweenMath<V>::Add(base_, given_) : given_;
+    (o->*set_)(start_);
+  }
+  void Apply(double eased, int loop_offset) override {
+    // A sequence may rewind a child before it learns that the child's object is gone.
+    if (T* o = object_.get()) (o->*set_)(TweenMath<V>::Lerp(start_, end_, eased + loop_offset));
+  }
+
+ private:
+  Ref<T> object_;
+  Get get_;
+  Set set_;
+  V given_;
+  V start_{};
+  V end_{};
+  V base_{};
+  bool from_ = false;
+};
+
 template <class T>
 std::function<bool()> AliveOf(const Ref<T>& ref) {
   return [ref] { return static_cast<bool>(ref); };
@@ -24,10 +62,8 @@ std::function<bool()> AliveOf(const Ref<T>& ref) {
 template <class T, class V, class Get, class Set>
 Tween Property(const char* what, T* t, Get get, Set set, V goal, double duration) {
   Ref<T> ref = Require(t, what);
-  return Tween::To(
-             AliveOf(ref), [ref, get]() -> V { return (ref.get()->*get)(); },
-             [ref, set](const V& v) { (ref.get()->*set)(v); }, goal, duration)
-      .SetTarget(t);
+  auto channel = std::make_unique<PropertyChannel<T, V, Get, Set>>(ref, get, set, goal);
+  return Tween(tween_detail::CreateTweener(std::move(channel), duration, Ref<const Object>(ref))).SetTarget(t);
 }
 
 // A tween of one axis (0 x, 1 y, 2 z) of a vector property; the other axes are read fresh every step so
@@ -118,8 +154,8 @@ Tween Rotation(const char* what, Transform* t, bool local, Vector3 euler, double
     else
       ref.get()->SetEulerAngles(e);
   };
-  return Tween(
-             tween_detail::CreateTweener(std::make_unique<EulerChannel>(get, set, euler, mode), duration, AliveOf(ref)))
+  return Tween(tween_detail::CreateTweener(std::make_unique<EulerChannel>(get, set, euler, mode), duration,
+                                           Ref<const Object>(ref)))
       .SetTarget(t);
 }
 

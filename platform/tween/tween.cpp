@@ -27,27 +27,43 @@ struct Item {
 };
 
 struct Node {
-  Key key;
+  // What every frame's step reads comes first, so a frame over thousands of tweens touches few lines of
+  // each.
   Kind kind = Kind::Tweener;
-  Node* parent = nullptr;  // the sequence this tween sits in
-
-  // Settings.
-  double delay = 0;
-  double duration = 0;
-  int loops = 1;  // -1: endless
+  bool playing = true;
+  bool captured = false;  // start values read (a sequence: timeline frozen)
+  bool started = false;   // OnStart called
+  bool complete = false;
+  bool killed = false;
+  bool target_gone = false;  // a child of a sequence whose target died: skipped from then on
+  bool fresh = true;         // not yet drawn in this loop of its parent
+  bool has_bound = false;    // `bound` names the target in place of `alive`
   LoopType loop_type = LoopType::Restart;
   Ease ease = Ease::Unset;
-  EaseFunction ease_fn;
   UpdateType update = UpdateType::Normal;
-  bool relative = false;
-  bool auto_kill = true;
-  std::string id;
-  const void* target = nullptr;
-  std::function<bool()> alive;
-  std::function<void()> on_start, on_update, on_step, on_complete, on_kill;
-
+  int loops = 1;           // -1: endless
+  int loop = 0;            // index of the current loop
+  Node* parent = nullptr;  // the sequence this tween sits in
+  double delay = 0;
+  double duration = 0;
+  double delay_elapsed = 0;
+  double position = 0;  // seconds played, loops included, delay excluded
   // A tweener's value side.
   std::unique_ptr<Channel> channel;
+  // An engine object the tween lives with, in place of `alive` (a tweener of a transform, say).
+  Ref<const Object> bound;
+  std::function<bool()> alive;
+  EaseFunction ease_fn;
+  std::function<void()> on_update, on_step;
+
+  // Settings read rarely.
+  Key key;
+  bool relative = false;
+  bool auto_kill = true;
+  bool from_applied = false;  // From() was called
+  std::string id;
+  const void* target = nullptr;
+  std::function<void()> on_start, on_complete, on_kill;
 
   // A sequence's timeline.
   std::vector<Item> items;
@@ -57,19 +73,6 @@ struct Node {
   bool at_loop_start = true;  // items at the cursor fire on the next forward move
   bool sorted = true;
   double cached_length = -1;  // timeline length once started
-
-  // State.
-  bool playing = true;
-  bool captured = false;  // start values read (a sequence: timeline frozen)
-  bool started = false;   // OnStart called
-  bool complete = false;
-  bool killed = false;
-  bool target_gone = false;   // a child of a sequence whose target died: skipped from then on
-  bool fresh = true;          // not yet drawn in this loop of its parent
-  bool from_applied = false;  // From() was called
-  double delay_elapsed = 0;
-  double position = 0;  // seconds played, loops included, delay excluded
-  int loop = 0;         // index of the current loop
 };
 
 struct Slot {
@@ -189,7 +192,10 @@ void KillNode(Node& n, bool call_on_kill) {
 
 void DropSilently(Node& n) { KillNode(n, false); }
 
-bool TargetAlive(Node& n) { return !n.alive || n.alive(); }
+bool TargetAlive(Node& n) {
+  if (n.has_bound) return static_cast<bool>(n.bound);
+  return !n.alive || n.alive();
+}
 
 std::string Describe(const Node& n) {
   std::string kind = n.kind == Kind::Sequence ? "sequence" : n.kind == Kind::Timer ? "timer" : "tweener";
@@ -554,6 +560,16 @@ Key CreateTweener(std::unique_ptr<Channel> channel, double duration, std::functi
   return n.key;
 }
 
+Key CreateTweener(std::unique_ptr<Channel> channel, double duration, Ref<const Object> target) {
+  Busy busy;
+  Node& n = NewNode(Kind::Tweener);
+  n.channel = std::move(channel);
+  n.duration = std::max(0.0, duration);
+  n.bound = std::move(target);
+  n.has_bound = true;
+  return n.key;
+}
+
 // ------------------------------------------------------------------------------------------ settings
 
 void SetEase(Key k, Ease ease) {
@@ -604,7 +620,11 @@ void SetTarget(Key k, const void* target) {
   if (Node* n = Settable(k)) n->target = target;
 }
 void SetAlive(Key k, std::function<bool()> alive) {
-  if (Node* n = Settable(k)) n->alive = std::move(alive);
+  if (Node* n = Settable(k)) {
+    n->alive = std::move(alive);
+    n->bound.Reset();
+    n->has_bound = false;
+  }
 }
 void MakeFrom(Key k) {
   Busy busy;

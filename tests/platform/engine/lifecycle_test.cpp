@@ -91,6 +91,45 @@ TEST_F(LifecycleTest, FramesPassByMissingCallbacksAndKeepCreationOrderAsBehaviou
                               "a.LateUpdate", "n.LateUpdate"}));
 }
 
+// Updates only; wakes its targets (a disabled behaviour, an inactive object) from its update.
+class Waker : public Behaviour {
+ public:
+  std::string_view TypeName() const override { return "Waker"; }
+  void Update() override {
+    Recorder::events().push_back("waker.Update");
+    for (Behaviour* b : enable) b->SetEnabled(true);
+    for (GameObject* g : activate) g->SetActive(true);
+    enable.clear();
+    activate.clear();
+  }
+  std::vector<Behaviour*> enable;
+  std::vector<GameObject*> activate;
+};
+
+TEST_F(LifecycleTest, BehavioursWokenDuringAPassAreCalledInItWhenTheyComeLater) {
+  Recorder* before = GameObject::Create("before")->AddComponent<Recorder>("before");
+  Waker* waker = GameObject::Create("waker")->AddComponent<Waker>();
+  Recorder* later = GameObject::Create("later")->AddComponent<Recorder>("later");
+  GameObject* hidden = GameObject::Create("hidden");
+  hidden->AddComponent<Recorder>("hidden");
+  engine.Step(0.02);
+  before->SetEnabled(false);
+  later->SetEnabled(false);
+  hidden->SetActive(false);
+  engine.Step(0.02);
+  engine.Step(0.02);
+  events().clear();
+  engine.Step(0.02);
+  using Events = std::vector<std::string>;
+  EXPECT_EQ(events(), (Events{"waker.Update"})) << "sleeping behaviours stay asleep frame after frame";
+  events().clear();
+  waker->enable = {before, later};
+  waker->activate = {hidden};
+  engine.Step(0.02);
+  EXPECT_EQ(events(), (Events{"waker.Update", "before.OnEnable", "later.OnEnable", "hidden.OnEnable", "later.Update",
+                              "hidden.Update", "before.LateUpdate", "later.LateUpdate", "hidden.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, AwakeIsDeferredUntilTheObjectFirstBecomesActive) {
   GameObject* parent = GameObject::Create("p");
   parent->SetActive(false);

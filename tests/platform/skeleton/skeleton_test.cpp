@@ -520,6 +520,33 @@ TEST_F(SkeletonTest, SwitchesBlendOverTheMixTime) {
   ExpectNear(*s->BoneTipWorldPosition("lower"), Tip(0));
 }
 
+TEST_F(SkeletonTest, APoseKeptFromFrameToFrameIsTheOneBuiltAfresh) {
+  // Bones and poses that did not change are kept between frames; a rebuild works everything out again
+  // from the tracks, and both must agree to the last bit: while one track moves a parent under a still
+  // child, while another holds a finished one-shot, through a blend and after a track is cleared.
+  Skeleton* s = Make("Skeletons/Mixed");
+  s->SetAnimation(0, "Stepped", false);
+  s->SetAnimation(1, "Linear", true);
+  s->Advance(0);
+  auto pose = [&] {
+    std::vector<float> out;
+    for (const char* bone : {"root", "upper", "lower"}) {
+      const Vector3 at = *s->BoneWorldPosition(bone), tip = *s->BoneTipWorldPosition(bone);
+      out.insert(out.end(), {at.x, at.y, tip.x, tip.y});
+    }
+    return out;
+  };
+  for (int frame = 0; frame < 150; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    if (frame == 40) s->SetAnimation(0, "Linear", false);  // a blend over the default mix
+    if (frame == 100) s->ClearTrack(1);
+    s->Advance(1.0 / 60.0);
+    const std::vector<float> kept = pose();
+    ASSERT_TRUE(s->Initialize(Rebuild::Always));
+    EXPECT_EQ(kept, pose());
+  }
+}
+
 TEST_F(SkeletonTest, RebuildAlwaysKeepsTracksAndSubscriptions) {
   // A prop showing "Open" still reports it after a rebuild, and its handlers still hear.
   Skeleton* s = Make("Skeletons/Rig");

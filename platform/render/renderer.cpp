@@ -351,6 +351,19 @@ void Renderer::Clear(const Color& color) {
   clips_.clear();
   ApplyClip();
   const SDL_Color c = ToSdl(color);
+  if (surface_ && direct_copies_) {
+    // The same bytes SDL's clear writes, with ordinary stores: SDL's bypass the caches, so every copy drawn
+    // next would fetch its rows from memory again.
+    SDL_RenderFlush(renderer_);
+    const std::uint32_t pixel = (static_cast<std::uint32_t>(c.a) << 24) | (static_cast<std::uint32_t>(c.r) << 16) |
+                                (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+    for (int y = 0; y < surface_->h; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
+                                                   static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+      std::fill_n(row, surface_->w, pixel);
+    }
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderClear(renderer_);

@@ -122,7 +122,7 @@ inline __m128i PixelAlphaTwo(__m128i s16, __m128i d16) {
 
 // `columns` (stretched copies) names the source pixel of each output pixel; without it they run in step.
 template <bool kPixelAlpha>
-void MixRow(const u32* s, const int* columns, u32* d, int n) {
+[[gnu::always_inline]] inline void MixRow(const u32* s, const int* columns, u32* d, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque_alpha = _mm_set1_epi32(255);
   int i = 0;
@@ -157,7 +157,7 @@ void MixRow(const u32* s, const int* columns, u32* d, int n) {
 // Tinted or faded copies: modulating by 255 changes nothing, so one factor per lane (the tint's blue, green,
 // red and alpha) covers every combination of colour and alpha modulation.
 template <bool kBlend>
-void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& p) {
+[[gnu::always_inline]] inline void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& p) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i factor = _mm_setr_epi16(static_cast<short>(p.b), static_cast<short>(p.g), static_cast<short>(p.r),
                                         static_cast<short>(p.a), static_cast<short>(p.b), static_cast<short>(p.g),
@@ -183,34 +183,38 @@ void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& 
 }
 #else
 template <bool kPixelAlpha>
-void MixRow(const u32* s, const int* columns, u32* d, int n) {
+[[gnu::always_inline]] inline void MixRow(const u32* s, const int* columns, u32* d, int n) {
   for (int i = 0; i < n; ++i) Over(s[columns ? columns[i] : i], d[i], kPixelAlpha ? PixelAlpha : Blend);
 }
 
 template <bool kBlend>
-void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& p) {
+[[gnu::always_inline]] inline void ModulatedRow(const u32* s, const int* columns, u32* d, int n, const Pixel& p) {
   for (int i = 0; i < n; ++i) d[i] = General(s[columns ? columns[i] : i], d[i], p);
 }
 #endif
 
-// One row of a copy of the given kind from the source row `s` onto `d` (`columns` as for MixRow).
-void Row(Kind kind, const Pixel& p, const u32* s, const int* columns, u32* d, int n) {
+[[gnu::always_inline]] inline void CopyRow(const u32* s, const int* columns, u32* d, int n) {
+  if (columns) {
+    for (int i = 0; i < n; ++i) d[i] = s[columns[i]];
+  } else {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(u32));
+  }
+}
+
+// Calls `rows` with the row function of the copy's kind, chosen once per copy; `rows` runs it on each row
+// as (source row, columns or nullptr, destination, count).
+template <typename Rows>
+void WithRowKind(Kind kind, const Pixel& p, const Rows& rows) {
   switch (kind) {
-    case Kind::Copy:
-      if (columns) {
-        for (int i = 0; i < n; ++i) d[i] = s[columns[i]];
-      } else {
-        std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(u32));
-      }
-      break;
-    case Kind::PixelAlpha: MixRow<true>(s, columns, d, n); break;
+    case Kind::Copy: rows([](const u32* s, const int* c, u32* d, int n) { CopyRow(s, c, d, n); }); break;
+    case Kind::PixelAlpha: rows([](const u32* s, const int* c, u32* d, int n) { MixRow<true>(s, c, d, n); }); break;
     case Kind::General:
       if (p.blend && !p.modulate_colour && !p.modulate_alpha) {
-        MixRow<false>(s, columns, d, n);
+        rows([](const u32* s, const int* c, u32* d, int n) { MixRow<false>(s, c, d, n); });
       } else if (p.blend) {
-        ModulatedRow<true>(s, columns, d, n, p);
+        rows([&p](const u32* s, const int* c, u32* d, int n) { ModulatedRow<true>(s, c, d, n, p); });
       } else {
-        ModulatedRow<false>(s, columns, d, n, p);
+        rows([&p](const u32* s, const int* c, u32* d, int n) { ModulatedRow<false>(s, c, d, n, p); });
       }
       break;
   }
@@ -266,10 +270,12 @@ bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCop
   if (dw == c.src_w && dh == c.src_h) {
     if (x1 <= x0 || y1 <= y0) return true;
     const int sx = c.src_x + (x0 - dx);
-    for (int y = y0; y < y1; ++y) {
-      const u32* s = source.pixels + static_cast<std::ptrdiff_t>(c.src_y + (y - dy)) * source.pitch + sx;
-      Row(straight_kind, p, s, nullptr, target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, x1 - x0);
-    }
+    WithRowKind(straight_kind, p, [&](auto row) {
+      for (int y = y0; y < y1; ++y) {
+        const u32* s = source.pixels + static_cast<std::ptrdiff_t>(c.src_y + (y - dy)) * source.pitch + sx;
+        row(s, nullptr, target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, x1 - x0);
+      }
+    });
     return true;
   }
 
@@ -293,10 +299,12 @@ bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCop
   rows.resize(static_cast<std::size_t>(y1 - y0));
   StretchIndices(c.src_x, c.src_w, dw, x0 - dx, n, columns.data());
   StretchIndices(c.src_y, c.src_h, dh, y0 - dy, y1 - y0, rows.data());
-  for (int y = y0; y < y1; ++y) {
-    const u32* s = source.pixels + static_cast<std::ptrdiff_t>(rows[static_cast<std::size_t>(y - y0)]) * source.pitch;
-    Row(kind, p, s, columns.data(), target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, n);
-  }
+  WithRowKind(kind, p, [&](auto row) {
+    for (int y = y0; y < y1; ++y) {
+      const u32* s = source.pixels + static_cast<std::ptrdiff_t>(rows[static_cast<std::size_t>(y - y0)]) * source.pitch;
+      row(s, columns.data(), target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, n);
+    }
+  });
   return true;
 }
 

@@ -481,8 +481,12 @@ class Component : public Object {
   template <class T>
   T* As() {
     using U = std::remove_cv_t<T>;
+    return AsIndexed<U>(detail::TypeIndex<U>());
+  }
+  // The same with U's type index already at hand (a lookup over several components asks for it once).
+  template <class U>
+  U* AsIndexed(int key) {
     if (!type_) type_ = detail::ComponentTypeOf(typeid(*this));
-    const int key = detail::TypeIndex<U>();
     const int known = type_->Find(key);
     if (known == 0) return nullptr;
     if (known < 0) {
@@ -801,8 +805,10 @@ class GameObject final : public Object {
   // First component of type T (exact or derived) on this object, or nullptr.
   template <class T>
   T* GetComponent() const {
+    using U = std::remove_cv_t<T>;
+    const int key = detail::TypeIndex<U>();
     for (auto& c : components_)
-      if (auto p = c->template As<T>(); p && c->IsAlive()) return p;
+      if (U* p = c->template AsIndexed<U>(key); p && c->IsAlive()) return p;
     return nullptr;
   }
   // Every component of type T on this object.

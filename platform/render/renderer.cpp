@@ -157,6 +157,8 @@ void PngWarning(png_structp, png_const_charp) {}
 // RGBA rows, top first, as PNG bytes; empty on failure.
 std::vector<std::uint8_t> EncodeRgbaPng(const std::uint8_t* pixels, int width, int height, int stride) {
   std::vector<std::uint8_t> out;
+  // Room for a frame compressed to a quarter, so the file is not copied over and over while it grows.
+  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return {};
   png_infop info = png_create_info_struct(png);

@@ -168,6 +168,8 @@ class Texture {
   std::uint64_t version_ = 1;
   Renderer* uploaded_by_ = nullptr;  // the renderer holding gpu_
   SDL_Texture* gpu_ = nullptr;
+  int uploaded_width_ = 0;  // the size gpu_ was made with
+  int uploaded_height_ = 0;
   const std::uint32_t* uploaded_pixels_ = nullptr;
   int uploaded_pitch_ = 0;
   std::uint64_t uploaded_version_ = 0;

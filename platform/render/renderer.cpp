@@ -479,8 +479,6 @@ void Renderer::DrawQuad(const Quad& quad) {
   SDL_Texture* texture = SpriteTexture(quad.sprite, source);
   if (!texture) return;
   const SDL_Color c = ToSdl(quad.color);
-  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(texture, c.a);
   // A negative size mirrors the quad, like a negative scale.
   Rect dest = quad.rect;
   int flip = static_cast<int>(quad.flip);
@@ -569,9 +567,13 @@ void Renderer::DrawQuad(const Quad& quad) {
       render_detail::SoftCopy copy{src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, c.a, !opaque};
       if (render_detail::SoftDraw(pixels, target, copy)) return;
     }
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
   } else {
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // SDL turns clockwise on screen; our angles turn counter-clockwise.
     SDL_RenderCopyExF(renderer_, texture, &src, &dst, -static_cast<double>(quad.angle), &centre, sdl_flip);

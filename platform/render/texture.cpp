@@ -446,12 +446,7 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
   SDL_Renderer* device = renderer.device();
   if (!device) return nullptr;
   if (uploaded_by_ != &renderer) ForgetUpload();
-  if (gpu_) {
-    int w = 0;
-    int h = 0;
-    SDL_QueryTexture(gpu_, nullptr, nullptr, &w, &h);
-    if (w != width_ || h != height_) ForgetUpload();
-  }
+  if (gpu_ && (uploaded_width_ != width_ || uploaded_height_ != height_)) ForgetUpload();
   if (!gpu_) {
     // ARGB8888 is the layout SDL's software blitters have fast paths for; pixels convert on upload.
     // Drawn to a surface, the copy is a streaming one: locking it answers where the software renderer keeps its
@@ -460,6 +455,8 @@ SDL_Texture* Texture::UploadedFor(Renderer& renderer) {
     gpu_ = SDL_CreateTexture(device, SDL_PIXELFORMAT_ARGB8888,
                              offscreen ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) return nullptr;
+    uploaded_width_ = width_;
+    uploaded_height_ = height_;
     uploaded_pixels_ = nullptr;
     uploaded_pitch_ = 0;
     if (offscreen) {

@@ -551,7 +551,11 @@ std::vector<WorldRenderer*> RenderSystem::SortedWorld() const {
       if (r->engine() == &engine_) ranked_.push_back(r);
     ranked_generation_ = list.generation;
   }
-  std::vector<Entry> entries;
+  // Kept between frames: ten thousand renderers would otherwise allocate and free two lists each frame.
+  thread_local std::vector<Entry> entries;
+  thread_local std::vector<Entry> drawn;
+  entries.clear();
+  drawn.clear();
   entries.reserve(ranked_.size());
   for (std::size_t i = 0; i < ranked_.size(); ++i) {
     PrefetchAhead(ranked_, i);
@@ -570,7 +574,6 @@ std::vector<WorldRenderer*> RenderSystem::SortedWorld() const {
     entries.push_back(e);
   }
   // Only the drawn ones are ordered; the others keep their place until they are drawn again.
-  std::vector<Entry> drawn;
   drawn.reserve(entries.size());
   for (const Entry& e : entries)
     if (e.drawn) drawn.push_back(e);

@@ -120,17 +120,21 @@ inline __m128i PixelAlphaTwo(__m128i s16, __m128i d16) {
   return _mm_add_epi16(src, _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)), 8));
 }
 
-// `columns` (stretched copies) names the source pixel of each output pixel; without it they run in step.
+// Source pixels i..i+3: `columns` (stretched copies) names the source pixel of each output pixel; without it
+// they run in step.
+inline __m128i LoadFour(const u32* s, const int* columns, int i) {
+  if (!columns) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+  return _mm_setr_epi32(static_cast<int>(s[columns[i]]), static_cast<int>(s[columns[i + 1]]),
+                        static_cast<int>(s[columns[i + 2]]), static_cast<int>(s[columns[i + 3]]));
+}
+
 template <bool kPixelAlpha>
 [[gnu::always_inline]] inline void MixRow(const u32* s, const int* columns, u32* d, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque_alpha = _mm_set1_epi32(255);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i sv = columns
-                           ? _mm_setr_epi32(static_cast<int>(s[columns[i]]), static_cast<int>(s[columns[i + 1]]),
-                                            static_cast<int>(s[columns[i + 2]]), static_cast<int>(s[columns[i + 3]]))
-                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i sv = LoadFour(s, columns, i);
     const __m128i alpha = _mm_srli_epi32(sv, 24);
     const __m128i opaque = _mm_cmpeq_epi32(alpha, opaque_alpha);
     const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
@@ -164,10 +168,7 @@ template <bool kBlend>
                                         static_cast<short>(p.r), static_cast<short>(p.a));
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i sv = columns
-                           ? _mm_setr_epi32(static_cast<int>(s[columns[i]]), static_cast<int>(s[columns[i + 1]]),
-                                            static_cast<int>(s[columns[i + 2]]), static_cast<int>(s[columns[i + 3]]))
-                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i sv = LoadFour(s, columns, i);
     const __m128i slo = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), factor));
     const __m128i shi = Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), factor));
     __m128i out;

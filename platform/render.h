@@ -51,7 +51,7 @@ class TextEngine;
 
 // Where the frames go.
 enum class RenderOutput {
-  Window,     // a resizable window titled "lumo", hardware renderer with vsync when available
+  Window,     // a resizable window titled "lumo", hardware renderer with vsync when available (see Renderer)
   Offscreen,  // SDL's software renderer on an RGBA surface; needs no video device
 };
 
@@ -71,7 +71,9 @@ struct RendererOptions {
 };
 
 // The drawing device. One drawing code serves both outputs: every primitive goes through SDL's renderer,
-// which for Offscreen is the software renderer drawing into a surface the program can read at any time.
+// which for Offscreen is the software renderer drawing into a surface the program can read at any time;
+// plain quads are drawn into that surface directly, with SDL's own arithmetic (see FlushQuads). A window
+// whose OpenGL rasterises on the processor draws into such a surface too and shows it.
 // Not thread-safe: draw from the main thread.
 class Renderer {
  public:

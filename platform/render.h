@@ -227,7 +227,8 @@ class Renderer {
   // into the surface, byte for byte as SDL's software renderer would draw it.
   void FlushQuads();
   // Off screen: whether plain quads are drawn straight into the surface (on) or through SDL's software
-  // renderer (off; the same pixels, slower). For tests and benchmarks that compare the two.
+  // renderer (off; the same pixels, slower). For tests and benchmarks that compare the two; the environment
+  // LUMO_SDL_COPIES=1 starts a renderer with it off.
   void SetDirectCopies(bool on) { direct_copies_ = on; }
   // Geometry calls sent so far (tests, benchmarks).
   std::uint64_t quad_batches() const { return quad_batches_; }

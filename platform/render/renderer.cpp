@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,8 @@ bool OnlySoftwareGl(SDL_Renderer* renderer) {
 // ---------------------------------------------------------------------------------------------------------
 
 Renderer::Renderer(const RendererOptions& options) : options_(options) {
+  // LUMO_SDL_COPIES=1 draws every quad through SDL, to compare frames with the direct copies.
+  if (const char* v = std::getenv("LUMO_SDL_COPIES"); v && std::string_view(v) == "1") direct_copies_ = false;
   options_.width = std::max(1, options_.width);
   options_.height = std::max(1, options_.height);
   if (options_.output == RenderOutput::Window) {

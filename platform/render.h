@@ -41,6 +41,10 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 
+namespace lumo::render_detail {
+class SoftBatch;
+}
+
 namespace lumo {
 
 class TextEngine;
@@ -263,7 +267,8 @@ class Renderer {
   std::vector<int> batch_indices_;
   std::uint64_t quad_batches_ = 0;
   bool direct_copies_ = true;
-  std::array<int, 4> soft_clip_{};  // the clip off screen, in surface pixels: x0, y0, x1, y1
+  std::unique_ptr<render_detail::SoftBatch> soft_batch_;  // plain copies waiting for the next use of SDL
+  std::array<int, 4> soft_clip_{};                        // the clip off screen, in surface pixels: x0, y0, x1, y1
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/render/soft_batch.h"
 #include "platform/render/soft_copy.h"
 #include "platform/render/text_engine.h"
 #include "platform/text.h"
@@ -209,7 +210,8 @@ bool OnlySoftwareGl(SDL_Renderer* renderer) {
 // Device
 // ---------------------------------------------------------------------------------------------------------
 
-Renderer::Renderer(const RendererOptions& options) : options_(options) {
+Renderer::Renderer(const RendererOptions& options)
+    : options_(options), soft_batch_(std::make_unique<render_detail::SoftBatch>()) {
   // LUMO_SDL_COPIES=1 draws every quad through SDL, to compare frames with the direct copies.
   if (const char* v = std::getenv("LUMO_SDL_COPIES"); v && std::string_view(v) == "1") direct_copies_ = false;
   options_.width = std::max(1, options_.width);
@@ -286,6 +288,7 @@ Renderer::~Renderer() {
 }
 
 int Renderer::width() const {
+  if (!window_) return surface_->w;  // off screen the surface is the output
   int w = options_.width;
   int h = options_.height;
   // A window showing the off-screen surface answers its own size: the surface follows it at the next frame.
@@ -298,6 +301,7 @@ int Renderer::width() const {
 }
 
 int Renderer::height() const {
+  if (!window_) return surface_->h;
   int w = options_.width;
   int h = options_.height;
   if (window_shows_surface_) {
@@ -554,9 +558,9 @@ void Renderer::DrawQuad(const Quad& quad) {
     const Sprite* s = quad.sprite ? quad.sprite : white_.get();
     const bool opaque = c.a == 255 && s->texture->uploadedOpaque();
     if (direct_copies_ && s->texture->uploadedPixels() && !s->texture->smooth && surface_) {
-      // Plain copies are drawn here, byte for byte as SDL would, without its per-copy set-up; what SDL
-      // has queued goes first.
-      SDL_RenderFlush(renderer_);
+      // Plain copies are drawn here, byte for byte as SDL would, without its per-copy set-up. They gather
+      // until the next use of SDL (which draws them first, see FlushQuads); what SDL has queued before them
+      // goes first.
       render_detail::SoftPixels pixels{s->texture->uploadedPixels(), s->texture->uploadedPitch() / 4,
                                        s->texture->width(), s->texture->height()};
       render_detail::SoftSurface target{static_cast<std::uint32_t*>(surface_->pixels),
@@ -568,13 +572,20 @@ void Renderer::DrawQuad(const Quad& quad) {
                                         soft_clip_[2],
                                         soft_clip_[3]};
       render_detail::SoftCopy copy{src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, c.a, !opaque};
-      if (render_detail::SoftDraw(pixels, target, copy)) return;
+      if (render_detail::SoftDraws(pixels, target, copy)) {
+        if (soft_batch_->empty()) SDL_RenderFlush(renderer_);
+        soft_batch_->Add(pixels, target, copy);
+        return;
+      }
     }
+    // What SDL draws comes after the copies gathered so far.
+    FlushQuads();
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
   } else {
+    FlushQuads();
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -584,6 +595,7 @@ void Renderer::DrawQuad(const Quad& quad) {
 }
 
 void Renderer::FlushQuads() {
+  if (!soft_batch_->empty()) soft_batch_->Draw();
   if (batch_indices_.empty()) return;
   SDL_SetTextureColorMod(batch_texture_, 255, 255, 255);
   SDL_SetTextureAlphaMod(batch_texture_, 255);

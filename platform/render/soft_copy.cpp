@@ -230,24 +230,50 @@ void StretchIndices(int src_start, int src_len, int dst_len, int first, int coun
 
 }  // namespace
 
-bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCopy& c) {
+namespace {
+
+enum class Plan { Nothing, LeaveToSdl, Draw };
+
+// What SDL does with `c` as a whole: nothing, something this file does not copy, or a copy drawn here (then
+// with the destination in whole pixels).
+Plan PlanOf(const SoftPixels& source, const SoftSurface& target, const SoftCopy& c, int& dx, int& dy, int& dw,
+            int& dh) {
   // Corners SDL could not turn into whole pixels either stay its business.
   constexpr float kFar = 1e8f;
-  if (!(std::abs(c.x) < kFar) || !(std::abs(c.y) < kFar) || !(c.w < kFar) || !(c.h < kFar)) return false;
-  if (!(c.w > 0.0f) || !(c.h > 0.0f)) return true;
+  if (!(std::abs(c.x) < kFar) || !(std::abs(c.y) < kFar) || !(c.w < kFar) || !(c.h < kFar)) return Plan::LeaveToSdl;
+  if (!(c.w > 0.0f) || !(c.h > 0.0f)) return Plan::Nothing;
   // SDL drops a copy that misses the output altogether.
   const float fw = static_cast<float>(target.width);
   const float fh = static_cast<float>(target.height);
-  if (std::min(c.x + c.w, fw) <= std::max(c.x, 0.0f) || std::min(c.y + c.h, fh) <= std::max(c.y, 0.0f)) return true;
+  if (std::min(c.x + c.w, fw) <= std::max(c.x, 0.0f) || std::min(c.y + c.h, fh) <= std::max(c.y, 0.0f))
+    return Plan::Nothing;
   if (c.src_x < 0 || c.src_y < 0 || c.src_w <= 0 || c.src_h <= 0 || c.src_x + c.src_w > source.width ||
       c.src_y + c.src_h > source.height)
-    return false;
+    return Plan::LeaveToSdl;
   // The software renderer truncates the destination to whole pixels.
-  const int dx = static_cast<int>(c.x);
-  const int dy = static_cast<int>(c.y);
-  const int dw = static_cast<int>(c.w);
-  const int dh = static_cast<int>(c.h);
-  if (dw <= 0 || dh <= 0) return true;
+  dx = static_cast<int>(c.x);
+  dy = static_cast<int>(c.y);
+  dw = static_cast<int>(c.w);
+  dh = static_cast<int>(c.h);
+  if (dw <= 0 || dh <= 0) return Plan::Nothing;
+  if (dw == c.src_w && dh == c.src_h) return Plan::Draw;
+  const bool inside_surface = dx >= 0 && dy >= 0 && dx + dw <= target.width && dy + dh <= target.height;
+  const bool inside_clip =
+      dx >= target.clip_x0 && dy >= target.clip_y0 && dx + dw <= target.clip_x1 && dy + dh <= target.clip_y1;
+  return inside_surface && !inside_clip ? Plan::LeaveToSdl : Plan::Draw;
+}
+
+}  // namespace
+
+bool SoftDraws(const SoftPixels& source, const SoftSurface& target, const SoftCopy& c) {
+  int dx = 0, dy = 0, dw = 0, dh = 0;
+  return PlanOf(source, target, c, dx, dy, dw, dh) != Plan::LeaveToSdl;
+}
+
+bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCopy& c) {
+  int dx = 0, dy = 0, dw = 0, dh = 0;
+  const Plan plan = PlanOf(source, target, c, dx, dy, dw, dh);
+  if (plan != Plan::Draw) return plan == Plan::Nothing;
 
   Pixel p;
   p.modulate_colour = (c.r & c.g & c.b) != 255;
@@ -262,11 +288,11 @@ bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCop
   // blitters for blending.
   const Kind straight_kind = modulated ? Kind::General : (c.blend ? Kind::PixelAlpha : Kind::Copy);
 
-  // The part of the destination that is drawn: inside the clip.
+  // The part of the destination that is drawn: inside the clip, and in this band of rows.
   const int x0 = std::max(dx, target.clip_x0);
-  const int y0 = std::max(dy, target.clip_y0);
+  const int y0 = std::max({dy, target.clip_y0, target.band_y0});
   const int x1 = std::min(dx + dw, target.clip_x1);
-  const int y1 = std::min(dy + dh, target.clip_y1);
+  const int y1 = std::min({dy + dh, target.clip_y1, target.band_y1});
 
   if (dw == c.src_w && dh == c.src_h) {
     if (x1 <= x0 || y1 <= y0) return true;
@@ -281,11 +307,8 @@ bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCop
   }
 
   const bool inside_surface = dx >= 0 && dy >= 0 && dx + dw <= target.width && dy + dh <= target.height;
-  const bool inside_clip =
-      dx >= target.clip_x0 && dy >= target.clip_y0 && dx + dw <= target.clip_x1 && dy + dh <= target.clip_y1;
   Kind kind;
   if (inside_surface) {
-    if (!inside_clip) return false;
     kind = modulated || c.blend ? Kind::General : Kind::Copy;
   } else {
     // Crossing the surface's edge, SDL stretches into a picture of the destination's size first and blits

@@ -25,6 +25,10 @@ struct SoftSurface {
   int clip_y0 = 0;
   int clip_x1 = 0;
   int clip_y1 = 0;
+  // Only rows band_y0 <= y < band_y1 are written (one thread's share of a frame); what is drawn where does not
+  // depend on it.
+  int band_y0 = 0;
+  int band_y1 = 1 << 30;
 };
 
 struct SoftCopy {
@@ -47,5 +51,7 @@ struct SoftCopy {
 // drawn nothing, for what it leaves to SDL: a stretched copy cut by a clip inside the surface (SDL clips those
 // in floating point), or a source part not wholly inside the picture.
 bool SoftDraw(const SoftPixels& source, const SoftSurface& target, const SoftCopy& copy);
+// Whether SoftDraw takes `copy` (true) or leaves it to SDL (false), without drawing.
+bool SoftDraws(const SoftPixels& source, const SoftSurface& target, const SoftCopy& copy);
 
 }  // namespace lumo::render_detail

@@ -2,6 +2,8 @@
 // draws for the same call, or screenshots would change.
 #include "platform/render/soft_copy.h"
 
+#include "platform/render/soft_batch.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -160,6 +162,46 @@ TEST(SoftCopy, RandomCopiesEqualSdlsSoftwareRenderer) {
   // Only stretched copies cut by a clip go to SDL.
   EXPECT_GT(drawn, 3000);
   EXPECT_LT(left_to_sdl, 600);
+}
+
+// A batch drawn in two bands on two threads equals the same copies drawn one after the other, overlaps,
+// clips, stretches and copies across the band's edge included.
+TEST(SoftCopy, ABatchDrawnInTwoBandsEqualsTheCopiesDrawnInTurn) {
+  constexpr int kW = 200;
+  constexpr int kH = 150;
+  std::mt19937 rng(11);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  std::vector<std::vector<u32>> pictures;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<u32> p(24 * 24);
+    for (u32& v : p) v = static_cast<u32>(rng()) | (rng() % 2 ? 0xff000000u : 0u);
+    pictures.push_back(std::move(p));
+  }
+  std::vector<u32> background(kW * kH);
+  for (u32& p : background) p = static_cast<u32>(rng());
+  std::vector<u32> in_turn = background;
+  std::vector<u32> in_bands = background;
+  SoftBatch batch(0);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 400; ++i) {
+      const std::vector<u32>& picture = pictures[rng() % pictures.size()];
+      const SoftPixels source{picture.data(), 24, 24, 24};
+      SoftCopy c{0, 0, 24, 24, uniform(-30, kW), uniform(-30, kH), uniform(4, 60), uniform(4, 60)};
+      if (rng() % 3 == 0) c.w = c.h = 24.5f;
+      if (rng() % 4 == 0) c.a = static_cast<std::uint8_t>(rng());
+      c.blend = rng() % 5 != 0;
+      SDL_Rect clip{static_cast<int>(rng() % 60), static_cast<int>(rng() % 60), 120, 90};
+      const bool clipped = rng() % 4 == 0;
+      SoftSurface a = Target(in_turn, kW, kH, clipped ? &clip : nullptr);
+      SoftSurface b = Target(in_bands, kW, kH, clipped ? &clip : nullptr);
+      if (!SoftDraws(source, a, c)) continue;
+      SoftDraw(source, a, c);
+      batch.Add(source, b, c);
+    }
+    batch.Draw();
+    ASSERT_TRUE(batch.empty());
+    ASSERT_TRUE(in_turn == in_bands) << "round " << round;
+  }
 }
 
 }  // namespace

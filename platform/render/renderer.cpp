@@ -363,14 +363,13 @@ void Renderer::Clear(const Color& color) {
   if (surface_ && direct_copies_) {
     // The same bytes SDL's clear writes, with ordinary stores: SDL's bypass the caches, so every copy drawn
     // next would fetch its rows from memory again.
+    // It joins the copies that follow, so a large frame shares its clear between the two threads too.
     SDL_RenderFlush(renderer_);
     const std::uint32_t pixel = (static_cast<std::uint32_t>(c.a) << 24) | (static_cast<std::uint32_t>(c.r) << 16) |
                                 (static_cast<std::uint32_t>(c.g) << 8) | c.b;
-    for (int y = 0; y < surface_->h; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
-                                                   static_cast<std::ptrdiff_t>(y) * surface_->pitch);
-      std::fill_n(row, surface_->w, pixel);
-    }
+    soft_batch_->AddFill(render_detail::SoftSurface{static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4,
+                                                    surface_->w, surface_->h, 0, 0, surface_->w, surface_->h},
+                         pixel);
     return;
   }
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);

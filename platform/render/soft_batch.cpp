@@ -24,8 +24,19 @@ void SoftBatch::Add(const SoftPixels& source, const SoftSurface& target, const S
   area_ += static_cast<std::size_t>(w * h);
 }
 
+void SoftBatch::AddFill(const SoftSurface& target, std::uint32_t pixel) {
+  items_.push_back(Item{SoftPixels{}, target, SoftCopy{}, pixel});
+  area_ += static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height);
+}
+
 void SoftBatch::DrawBand(int y0, int y1) const {
   for (const Item& item : items_) {
+    if (!item.source.pixels) {
+      for (int y = std::max(0, y0); y < std::min(item.target.height, y1); ++y)
+        std::fill_n(item.target.pixels + static_cast<std::ptrdiff_t>(y) * item.target.pitch, item.target.width,
+                    item.fill);
+      continue;
+    }
     SoftSurface band = item.target;
     band.band_y0 = y0;
     band.band_y1 = y1;

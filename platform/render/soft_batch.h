@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,15 +24,18 @@ class SoftBatch {
 
   // Queues a copy SoftDraws takes; the pixels it reads and writes must stay until Draw.
   void Add(const SoftPixels& source, const SoftSurface& target, const SoftCopy& copy);
+  // Queues filling the whole of `target` with `pixel` (a clear, which ignores the clip).
+  void AddFill(const SoftSurface& target, std::uint32_t pixel);
   bool empty() const { return items_.empty(); }
   // Draws what was queued, in order, and forgets it.
   void Draw();
 
  private:
   struct Item {
-    SoftPixels source;
+    SoftPixels source;  // no pixels: a fill with `fill`
     SoftSurface target;
     SoftCopy copy;
+    std::uint32_t fill = 0;
   };
   void DrawBand(int y0, int y1) const;
   void Work();

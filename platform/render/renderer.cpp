@@ -1,10 +1,8 @@
 // The renderer device: output set-up, frames, primitives, clipping and screenshots.
 #include <SDL.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/render/png_writer.h"
 #include "platform/render/soft_batch.h"
 #include "platform/render/soft_copy.h"
 #include "platform/render/text_engine.h"
@@ -138,53 +137,6 @@ std::vector<UV> RadialFan(Renderer::FillMethod method, int origin, float amount,
   for (const auto& [along, corner] : between) fan.push_back(corner);
   fan.push_back(RayToSquare(centre, start + dir * sweep));
   return fan;
-}
-
-// Screenshots are written for tools and tests that read them once: the fastest zlib level and no row filter
-// give files about the size of the default ones in a fifth of the time.
-constexpr int kScreenshotZlibLevel = 1;
-
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void PngError(png_structp png, png_const_charp message) {
-  Log::Error(std::string("Renderer: PNG encoding failed: ") + message);
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-// RGBA rows, top first, as PNG bytes; empty on failure.
-std::vector<std::uint8_t> EncodeRgbaPng(const std::uint8_t* pixels, int width, int height, int stride) {
-  std::vector<std::uint8_t> out;
-  // Room for a frame compressed to a quarter, so the file is not copied over and over while it grows.
-  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!png) return {};
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return {};
-  }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, AppendPng, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, kScreenshotZlibLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
 }
 
 // Whether `renderer` is OpenGL rasterised on the processor.
@@ -441,7 +393,7 @@ std::vector<std::uint8_t> Renderer::ReadFramePNG() {
     Log::Error(std::string("Renderer: cannot read the frame: ") + SDL_GetError());
     return {};
   }
-  return EncodeRgbaPng(rgba.data(), w, h, w * 4);
+  return render_detail::EncodeRgbaPng(rgba.data(), w, h, w * 4);
 }
 
 std::vector<std::uint8_t> Renderer::ScreenshotPNG() { return ReadFramePNG(); }

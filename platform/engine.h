@@ -37,6 +37,7 @@
 // exception's what() text, and the frame goes on.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <coroutine>
 #include <cstdint>
@@ -807,9 +808,19 @@ class GameObject final : public Object {
   T* GetComponent() const {
     using U = std::remove_cv_t<T>;
     const int key = detail::TypeIndex<U>();
+    // The last answers are kept (until the components change): a lookup asked every frame costs one read.
+    Lookup& memo = lookups_[static_cast<std::size_t>(key) % lookups_.size()];
+    if (memo.key == key && (!memo.owner || memo.owner->IsAlive())) return static_cast<U*>(memo.found);
+    U* found = nullptr;
+    Component* owner = nullptr;
     for (auto& c : components_)
-      if (U* p = c->template AsIndexed<U>(key); p && c->IsAlive()) return p;
-    return nullptr;
+      if (U* p = c->template AsIndexed<U>(key); p && c->IsAlive()) {
+        found = p;
+        owner = c.get();
+        break;
+      }
+    memo = Lookup{key, owner, found};
+    return found;
   }
   // Every component of type T on this object.
   template <class T>
@@ -848,6 +859,14 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = true;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
+  // GetComponent's last answers by type index; `owner` is the component found (nullptr: none was).
+  struct Lookup {
+    int key = -1;
+    Component* owner = nullptr;
+    void* found = nullptr;
+  };
+  mutable std::array<Lookup, 4> lookups_{};
+  void ForgetLookups() { lookups_.fill(Lookup{}); }
   int sceneId_ = 0;
   bool constructing_ = false;  // built by a scene or template builder that has not returned yet
 };

@@ -152,6 +152,7 @@ GameObject* Engine::Impl::NewObject(std::string name, Transform* parent, bool ui
   t->gameObject_ = g;
   g->transform_ = t.get();
   g->components_.push_back(std::move(t));
+  g->ForgetLookups();
   if (parent) {
     g->transform_->parent_ = parent;
     parent->children_.push_back(g->transform_);
@@ -317,6 +318,7 @@ void Engine::Impl::DestroyComponentNow(Component* c) {
   if (it != g->components_.end()) {
     componentGraveyard.push_back(std::move(*it));
     g->components_.erase(it);
+    g->ForgetLookups();
   }
 }
 

@@ -109,6 +109,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  ForgetLookups();
   transform_->MarkLayoutChanged();
   if (auto b = dynamic_cast<Behaviour*>(raw)) {
     e.Register(b);
@@ -137,6 +138,7 @@ RectTransform* GameObject::AddRectTransform() {
   old->children_.clear();
   e.componentGraveyard.push_back(std::move(components_[0]));
   components_[0] = std::move(r);
+  ForgetLookups();
   raw->MarkLayoutChanged();
   raw->SetLocalPosition(local);
   return raw;

@@ -72,4 +72,50 @@ TEST(ComponentLookup, ExactBaseInterfaceMissingAndDestroyed) {
   EXPECT_EQ(other->GetComponent<Speaker>(), dog);
 }
 
+// An object keeps its last answers: every change of its components must reach them. More types than kept
+// answers take turns, a miss turns into a hit when the component comes, and a hit goes with its component.
+TEST(ComponentLookup, KeptAnswersFollowEveryChangeOfTheComponents) {
+  Log::SetStderr(false);
+  Engine engine;
+  GameObject* g = GameObject::Create("g");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(g->GetComponent<Animal>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Dog>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Stone>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Never>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Speaker>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Transform>(), g->transform());
+  }
+  EXPECT_EQ(g->GetComponent<Dog>(), nullptr);
+  Dog* dog = g->AddComponent<Dog>();  // the miss just kept now hits
+  EXPECT_EQ(g->GetComponent<Dog>(), dog);
+  EXPECT_EQ(g->GetComponent<Stone>(), nullptr);
+  Stone* stone = g->AddComponent<Stone>();
+  EXPECT_EQ(g->GetComponent<Stone>(), stone);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(g->GetComponent<Animal>(), dog);
+    EXPECT_EQ(g->GetComponent<Dog>(), dog);
+    EXPECT_EQ(g->GetComponent<Stone>(), stone);
+    EXPECT_EQ(g->GetComponent<Never>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Speaker>(), dog);
+  }
+  Animal* animal = g->AddComponent<Animal>();  // a second Animal after the first: the first still answers
+  EXPECT_EQ(g->GetComponent<Animal>(), dog);
+  Destroy(dog);  // gone at the end of the frame; the next Animal answers then
+  engine.Step();
+  EXPECT_EQ(g->GetComponent<Animal>(), animal);
+  EXPECT_EQ(g->GetComponent<Stone>(), stone);
+  DestroyImmediate(stone);
+  engine.Step();  // the engine frees what was destroyed: a kept answer must not point there
+  EXPECT_EQ(g->GetComponent<Stone>(), nullptr);
+  EXPECT_EQ(g->GetComponent<Dog>(), nullptr);
+  EXPECT_EQ(g->GetComponent<Speaker>(), nullptr);
+  // A rectangle transform takes the transform's place.
+  EXPECT_EQ(g->GetComponent<Transform>(), g->transform());
+  RectTransform* rect = g->AddRectTransform();
+  engine.Step();
+  EXPECT_EQ(g->GetComponent<Transform>(), rect);
+  EXPECT_EQ(g->GetComponent<RectTransform>(), rect);
+}
+
 }  // namespace

@@ -43,7 +43,8 @@ struct SDL_Texture;
 
 namespace lumo::render_detail {
 class SoftBatch;
-}
+struct SoftSurface;
+}  // namespace lumo::render_detail
 
 namespace lumo {
 
@@ -241,6 +242,8 @@ class Renderer {
   void ApplyClip();
   void ReplaceSurface(int width, int height);
   void ShowSurface();
+  // The surface as the direct copies see it, with the current clip.
+  render_detail::SoftSurface SoftTarget() const;
   std::vector<std::uint8_t> ReadFramePNG();
   SDL_Texture* SpriteTexture(const Sprite* sprite, Rect& source_top_down);
 

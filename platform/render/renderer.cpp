@@ -313,15 +313,13 @@ void Renderer::Clear(const Color& color) {
   ApplyClip();
   const SDL_Color c = ToSdl(color);
   if (surface_ && direct_copies_) {
-    // The same bytes SDL's clear writes, with ordinary stores: SDL's bypass the caches, so every copy drawn
-    // next would fetch its rows from memory again.
-    // It joins the copies that follow, so a large frame shares its clear between the two threads too.
+    // The same bytes SDL's clear writes, with ordinary stores (SDL's bypass the caches, so every copy drawn
+    // next would fetch its rows from memory again), queued with the copies that follow so a large frame
+    // shares its clear between the two threads too.
     SDL_RenderFlush(renderer_);
     const std::uint32_t pixel = (static_cast<std::uint32_t>(c.a) << 24) | (static_cast<std::uint32_t>(c.r) << 16) |
                                 (static_cast<std::uint32_t>(c.g) << 8) | c.b;
-    soft_batch_->AddFill(render_detail::SoftSurface{static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4,
-                                                    surface_->w, surface_->h, 0, 0, surface_->w, surface_->h},
-                         pixel);
+    soft_batch_->AddFill(SoftTarget(), pixel);
     return;
   }
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -348,6 +346,17 @@ void Renderer::Present() {
   if (window_shows_surface_) ShowSurface();
   text_->EndFrame();
   ++frame_;
+}
+
+render_detail::SoftSurface Renderer::SoftTarget() const {
+  return render_detail::SoftSurface{static_cast<std::uint32_t*>(surface_->pixels),
+                                    surface_->pitch / 4,
+                                    surface_->w,
+                                    surface_->h,
+                                    soft_clip_[0],
+                                    soft_clip_[1],
+                                    soft_clip_[2],
+                                    soft_clip_[3]};
 }
 
 void Renderer::ShowSurface() {
@@ -508,20 +517,13 @@ void Renderer::DrawQuad(const Quad& quad) {
     // their corners outside the picture must stay untouched.
     const Sprite* s = quad.sprite ? quad.sprite : white_.get();
     const bool opaque = c.a == 255 && s->texture->uploadedOpaque();
-    if (direct_copies_ && s->texture->uploadedPixels() && !s->texture->smooth && surface_) {
+    if (direct_copies_ && s->texture->uploadedPixels() && !s->texture->smooth) {
       // Plain copies are drawn here, byte for byte as SDL would, without its per-copy set-up. They gather
       // until the next use of SDL (which draws them first, see FlushQuads); what SDL has queued before them
       // goes first.
       render_detail::SoftPixels pixels{s->texture->uploadedPixels(), s->texture->uploadedPitch() / 4,
                                        s->texture->width(), s->texture->height()};
-      render_detail::SoftSurface target{static_cast<std::uint32_t*>(surface_->pixels),
-                                        surface_->pitch / 4,
-                                        surface_->w,
-                                        surface_->h,
-                                        soft_clip_[0],
-                                        soft_clip_[1],
-                                        soft_clip_[2],
-                                        soft_clip_[3]};
+      const render_detail::SoftSurface target = SoftTarget();
       render_detail::SoftCopy copy{src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, c.a, !opaque};
       if (render_detail::SoftDraws(pixels, target, copy)) {
         if (soft_batch_->empty()) SDL_RenderFlush(renderer_);

@@ -46,15 +46,9 @@ inline u32 PixelAlpha(u32 s, u32 d) {
   return (out_a << 24) | (out_r << 16) | (out_g << 8) | out_b;
 }
 
-inline u32 General(u32 s, u32 d, const Pixel& p) {
-  u32 sb = s & 255, sg = (s >> 8) & 255, sr = (s >> 16) & 255, sa = s >> 24;
-  if (p.modulate_colour) {
-    sr = Div255(sr * p.r);
-    sg = Div255(sg * p.g);
-    sb = Div255(sb * p.b);
-  }
-  if (p.modulate_alpha) sa = Div255(sa * p.a);
-  if (!p.blend) return (sa << 24) | (sr << 16) | (sg << 8) | sb;
+// Straight alpha over the surface, as SDL's generated blitters blend: the colour is multiplied by its
+// alpha first.
+inline u32 BlendOver(u32 sr, u32 sg, u32 sb, u32 sa, u32 d) {
   if (sa == 0) return d;
   if (sa == 255) return 0xff000000u | (sr << 16) | (sg << 8) | sb;
   sr = Div255(sr * sa);
@@ -66,17 +60,20 @@ inline u32 General(u32 s, u32 d, const Pixel& p) {
          (sb + Div255(na * db));
 }
 
-// Unmodulated straight-alpha blending: opaque pixels replace, clear ones leave the surface as it is.
-inline u32 Blend(u32 s, u32 d) {
-  const u32 sa = s >> 24;
-  if (sa == 0) return d;
-  if (sa == 255) return s;
-  const u32 sr = Div255(((s >> 16) & 255) * sa), sg = Div255(((s >> 8) & 255) * sa), sb = Div255((s & 255) * sa);
-  const u32 na = 255 - sa;
-  const u32 db = d & 255, dg = (d >> 8) & 255, dr = (d >> 16) & 255, da = d >> 24;
-  return ((sa + Div255(na * da)) << 24) | ((sr + Div255(na * dr)) << 16) | ((sg + Div255(na * dg)) << 8) |
-         (sb + Div255(na * db));
+inline u32 General(u32 s, u32 d, const Pixel& p) {
+  u32 sb = s & 255, sg = (s >> 8) & 255, sr = (s >> 16) & 255, sa = s >> 24;
+  if (p.modulate_colour) {
+    sr = Div255(sr * p.r);
+    sg = Div255(sg * p.g);
+    sb = Div255(sb * p.b);
+  }
+  if (p.modulate_alpha) sa = Div255(sa * p.a);
+  if (!p.blend) return (sa << 24) | (sr << 16) | (sg << 8) | sb;
+  return BlendOver(sr, sg, sb, sa, d);
 }
+
+// Unmodulated straight-alpha blending.
+inline u32 Blend(u32 s, u32 d) { return BlendOver((s >> 16) & 255, (s >> 8) & 255, s & 255, s >> 24, d); }
 
 // Clear pixels leave the surface alone and opaque ones replace it, so only the rest read what is under them.
 template <typename Mix>
@@ -227,10 +224,6 @@ void StretchIndices(int src_start, int src_len, int dst_len, int first, int coun
   u64 pos = inc / 2 + inc * static_cast<u64>(first);
   for (int i = 0; i < count; ++i, pos += inc) out[i] = src_start + static_cast<int>(pos >> 16);
 }
-
-}  // namespace
-
-namespace {
 
 enum class Plan { Nothing, LeaveToSdl, Draw };
 

@@ -623,6 +623,13 @@ bool GraphicHit(const Node& n, Vector2 p, const GraphicRaycaster& caster) {
   return false;
 }
 
+// A screen point (pixels, y down) in the units of `root`'s top canvas (y up), as the raycasts test it.
+Vector2 CanvasPoint(Canvas* root, Vector2 screenPoint) {
+  Canvas* top = TopCanvas(root->gameObject());
+  const float sf = top->scaleFactor();
+  return Vector2{screenPoint.x / sf, top->size().y - screenPoint.y / sf};
+}
+
 }  // namespace
 
 std::vector<GameObject*> UI::RaycastAll(Vector2 screenPoint) {
@@ -632,10 +639,7 @@ std::vector<GameObject*> UI::RaycastAll(Vector2 screenPoint) {
     Canvas* root = *it;
     GraphicRaycaster* caster = RaycasterOf(root);
     if (!caster) continue;
-    Canvas* top = TopCanvas(root->gameObject());
-    float sf = top->scaleFactor();
-    Vector2 size = top->size();
-    Vector2 p{screenPoint.x / sf, size.y - screenPoint.y / sf};
+    const Vector2 p = CanvasPoint(root, screenPoint);
     std::vector<GameObject*> hits;
     Walk(
         root,
@@ -657,10 +661,7 @@ GameObject* UI::RaycastTop(Vector2 screenPoint) {
     Canvas* root = *it;
     GraphicRaycaster* caster = RaycasterOf(root);
     if (!caster) continue;
-    Canvas* top = TopCanvas(root->gameObject());
-    float sf = top->scaleFactor();
-    Vector2 size = top->size();
-    Vector2 p{screenPoint.x / sf, size.y - screenPoint.y / sf};
+    const Vector2 p = CanvasPoint(root, screenPoint);
     auto start = NodeOf(root->gameObject());
     if (!start) continue;
     auto hit = [&](const Node& n) { return n.blocks && GraphicHit(n, p, *caster); };
